@@ -1,0 +1,130 @@
+#include "platform/app.hpp"
+
+#include <algorithm>
+#include <mutex>
+
+#include "backend.hpp"
+#include "bridge.hpp"
+#include "page_scripts.hpp"
+
+namespace platform {
+
+struct App::Impl final : detail::Host {
+  Context context;
+  std::vector<Plugin> plugins;
+  InvokeHandler handler;
+  SetupHook setup;
+  std::unique_ptr<detail::Backend> backend;
+  std::unique_ptr<detail::Bridge> bridge;
+  App* owner = nullptr;
+
+  std::mutex registry_lock;
+  std::vector<Window*> windows;
+
+  explicit Impl(Context ctx) : context(std::move(ctx)) {}
+
+  detail::PageScripts page_scripts() const {
+    detail::PageScripts scripts;
+    if (context.config.with_global_bridge) scripts.scripts.emplace_back(detail::kBridgeObjectScript);
+    for (const Plugin& plugin : plugins) {
+      if (!plugin.page_script.empty()) scripts.scripts.push_back(plugin.page_script);
+    }
+    return scripts;
+  }
+
+  void ready() override {
+    const detail::PageScripts scripts = page_scripts();
+    for (const WindowDefinition& definition : context.config.windows) {
+      if (!definition.create) continue;
+      auto window = backend->create_window(definition, context.config, scripts);
+      if (!window) fatal("Failed to setup app: " + window.error().message);
+      std::lock_guard lock(registry_lock);
+      windows.push_back(*window);
+    }
+    // Taken out before it runs, so it can never run twice.
+    if (SetupHook hook = std::exchange(setup, nullptr)) {
+      if (auto done = hook(*owner); !done) fatal("Failed to setup app: " + done.error().message);
+    }
+  }
+
+  void invoke(WebView& webview, std::string origin, std::string payload, Responder responder) override {
+    bridge->invoke(webview, origin, payload, std::move(responder));
+  }
+
+  AssetResponse serve_asset(std::string_view url) override {
+    return context.assets.serve(url, backend->local_origin());
+  }
+
+  void window_destroyed(Window& window) override {
+    bool last = false;
+    {
+      std::lock_guard lock(registry_lock);
+      std::erase(windows, &window);
+      last = windows.empty();
+    }
+    if (last) backend->quit(0);
+  }
+
+  Window* find_webview_window(std::string_view label) {
+    std::lock_guard lock(registry_lock);
+    for (Window* window : windows) {
+      auto views = window->web_views();
+      bool holds = std::any_of(views.begin(), views.end(), [&](WebView* v) { return v->label() == label; });
+      if (!holds) continue;
+      bool consistent = std::all_of(views.begin(), views.end(), [&](WebView* v) { return v->label() == window->label(); });
+      return consistent ? window : nullptr;
+    }
+    return nullptr;
+  }
+};
+
+Builder Builder::with_defaults() {
+  Builder builder;
+  builder.handler_ = [](Invocation) { return false; };
+  builder.setup_ = [](App&) -> Result<> { return {}; };
+  return builder;
+}
+
+Builder& Builder::plugin(Plugin plugin) {
+  plugins_.push_back(std::move(plugin));
+  return *this;
+}
+
+Builder& Builder::invoke_handler(InvokeHandler handler) {
+  handler_ = std::move(handler);
+  return *this;
+}
+
+Builder& Builder::setup(SetupHook hook) {
+  setup_ = std::move(hook);
+  return *this;
+}
+
+Result<App> Builder::build(Context context) && {
+  auto impl = std::make_unique<App::Impl>(std::move(context));
+  impl->plugins = std::move(plugins_);
+  impl->handler = std::move(handler_);
+  impl->setup = std::move(setup_);
+  auto backend = detail::make_backend(*impl, impl->context.config);
+  if (!backend) return std::unexpected(backend.error());
+  impl->backend = std::move(*backend);
+  impl->bridge = std::make_unique<detail::Bridge>(impl->context, impl->plugins, impl->handler,
+                                                  impl->backend->local_origin());
+  return App(std::move(impl));
+}
+
+App::App(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+App::App(App&&) noexcept = default;
+App& App::operator=(App&&) noexcept = default;
+App::~App() = default;
+
+int App::run() {
+  impl_->owner = this;
+  return impl_->backend->run();
+}
+
+Window* App::get_webview_window(std::string_view label) { return impl_->find_webview_window(label); }
+const Context& App::context() const { return impl_->context; }
+std::string App::local_origin() const { return impl_->backend->local_origin(); }
+
+}  // namespace platform

@@ -1,0 +1,29 @@
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/error.hpp"
+
+namespace platform {
+
+[[noreturn]] void fatal(std::string_view message, std::source_location where) {
+  // One unbuffered write, so the line is out even though nothing is flushed afterwards.
+  std::string line = "fatal error: ";
+  line.append(message);
+  line += " (at ";
+  line += where.file_name();
+  line += ':';
+  line += std::to_string(where.line());
+  line += " in ";
+  line += where.function_name();
+  line += ")\n";
+  for (std::string_view rest = line; !rest.empty();) {
+    ssize_t written = ::write(STDERR_FILENO, rest.data(), rest.size());
+    if (written <= 0) break;
+    rest.remove_prefix(static_cast<std::size_t>(written));
+  }
+  std::abort();
+}
+
+}  // namespace platform

@@ -1,0 +1,120 @@
+#include "gtk_backend.hpp"
+
+#include <libsoup/soup.h>
+
+#include "gtk_window.hpp"
+
+namespace platform::gtk {
+
+GtkBackend::GtkBackend(detail::Host& host, const AppConfiguration& config) : host_(host) {
+  // The profile lives where this desktop keeps application data, named by the identifier.
+  WebKitWebsiteDataManager* data = nullptr;
+  const bool private_profile = !config.windows.empty() && config.windows.front().incognito;
+  if (private_profile) {
+    data = webkit_website_data_manager_new_ephemeral();
+  } else {
+    std::string name = config.identifier.empty() ? config.product_name : config.identifier;
+    gchar* data_dir = g_build_filename(g_get_user_data_dir(), name.c_str(), nullptr);
+    gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), name.c_str(), nullptr);
+    data = webkit_website_data_manager_new("base-data-directory", data_dir, "base-cache-directory", cache_dir,
+                                           nullptr);
+    g_free(data_dir);
+    g_free(cache_dir);
+  }
+  context_ = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+
+  webkit_web_context_register_uri_scheme(context_, kAssetScheme, &GtkBackend::serve_request, this, nullptr);
+  // Secure, so an https frame inside a local page is no mixed content.
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
+  webkit_security_manager_register_uri_scheme_as_secure(security, kAssetScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kAssetScheme);
+}
+
+GtkBackend::~GtkBackend() {
+  windows_.clear();
+  retired_.clear();
+  if (context_) g_object_unref(context_);
+}
+
+std::string GtkBackend::local_origin() const { return std::string(kAssetScheme) + "://" + kAssetHost; }
+
+Result<Window*> GtkBackend::create_window(const WindowDefinition& definition, const AppConfiguration& config,
+                                          const detail::PageScripts& scripts) {
+  unsigned id = next_id_++;
+  auto window = std::make_unique<GtkWindowShell>(*this, id, context_, definition, config, scripts);
+  Window* result = window.get();
+  windows_.emplace(id, std::move(window));
+  return result;
+}
+
+GtkWindowShell* GtkBackend::find(unsigned id) {
+  auto found = windows_.find(id);
+  return found == windows_.end() ? nullptr : found->second.get();
+}
+
+void GtkBackend::destroyed(GtkWindowShell& window) {
+  for (auto it = windows_.begin(); it != windows_.end(); ++it) {
+    if (it->second.get() == &window) {
+      // Freed once the loop is over: GTK is still inside this window's destroy signal.
+      retired_.push_back(std::move(it->second));
+      windows_.erase(it);
+      break;
+    }
+  }
+  host_.window_destroyed(window);
+}
+
+int GtkBackend::run() {
+  running_ = true;
+  g_idle_add_full(
+      G_PRIORITY_HIGH,
+      [](gpointer self) -> gboolean {
+        static_cast<GtkBackend*>(self)->host_.ready();
+        return G_SOURCE_REMOVE;
+      },
+      this, nullptr);
+  gtk_main();
+  running_ = false;
+  return exit_status_;
+}
+
+void GtkBackend::quit(int status) {
+  exit_status_ = status;
+  if (running_) gtk_main_quit();
+}
+
+void GtkBackend::serve_request(WebKitURISchemeRequest* request, gpointer self) {
+  auto* backend = static_cast<GtkBackend*>(self);
+  AssetResponse response = backend->host_.serve_asset(webkit_uri_scheme_request_get_uri(request));
+
+  GBytes* body = g_bytes_new(response.body.data(), response.body.size());
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
+  WebKitURISchemeResponse* reply = webkit_uri_scheme_response_new(stream, static_cast<gint64>(response.body.size()));
+  webkit_uri_scheme_response_set_status(reply, static_cast<guint>(response.status), nullptr);
+  webkit_uri_scheme_response_set_content_type(reply, response.content_type.c_str());
+  // Content-Type must be among the headers too: setting headers drops the separate content type.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [name, value] : response.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
+  webkit_uri_scheme_response_set_http_headers(reply, headers);
+  webkit_uri_scheme_request_finish_with_response(request, reply);
+  g_object_unref(reply);
+  g_object_unref(stream);
+  g_bytes_unref(body);
+}
+
+}  // namespace platform::gtk
+
+namespace platform::detail {
+
+Result<std::unique_ptr<Backend>> make_backend(Host& host, const AppConfiguration& config) {
+  if (!config.product_name.empty()) {
+    g_set_prgname(config.product_name.c_str());
+    g_set_application_name(config.product_name.c_str());
+  }
+  // Command-line arguments are not the program's input: GTK gets none of them.
+  if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
+  return std::make_unique<gtk::GtkBackend>(host, config);
+}
+
+}  // namespace platform::detail

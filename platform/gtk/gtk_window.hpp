@@ -1,0 +1,78 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gtk_backend.hpp"
+
+namespace platform::gtk {
+
+class GtkWindowShell;
+
+class GtkWebViewShell final : public WebView {
+ public:
+  GtkWebViewShell(GtkWindowShell& window, std::string label, WebKitWebView* view)
+      : window_(window), label_(std::move(label)), view_(view) {}
+
+  const std::string& label() const override { return label_; }
+  Window& window() override;
+  Result<> evaluate_script(std::string script) override;
+  std::string url() const override;
+  WebKitWebView* widget() const { return view_; }
+  // Evaluations asked for before the first page has committed wait for it: until then the view
+  // holds no document of its own to run them in.
+  void committed();
+
+ private:
+  GtkWindowShell& window_;
+  std::string label_;
+  WebKitWebView* view_;
+  bool has_document_ = false;
+  std::vector<std::string> waiting_;
+};
+
+class GtkWindowShell final : public Window {
+ public:
+  GtkWindowShell(GtkBackend& backend, unsigned id, WebKitWebContext* context,
+                 const WindowDefinition& definition, const AppConfiguration& config,
+                 const detail::PageScripts& scripts);
+  ~GtkWindowShell() override;
+
+  const std::string& label() const override { return label_; }
+  std::span<WebView* const> web_views() const override { return {&view_pointer_, 1}; }
+  Result<> request_close() override;
+  Result<> set_minimized(bool minimized) override;
+  Result<> set_visible(bool visible) override;
+  Result<> begin_move_drag() override;
+
+  GtkWindow* widget() const { return window_; }
+
+ private:
+  struct Press {
+    guint button;
+    gint x_root;
+    gint y_root;
+    guint32 time;
+  };
+
+  static gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer self);
+  static gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message,
+                                    WebKitScriptMessageReply* reply, gpointer self);
+  static void on_destroy(GtkWidget*, gpointer self);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+
+  GtkBackend& backend_;
+  unsigned id_;
+  std::string label_;
+  GtkWindow* window_ = nullptr;
+  WebKitUserContentManager* content_ = nullptr;
+  std::optional<GtkWebViewShell> view_;
+  WebView* view_pointer_ = nullptr;
+  std::optional<Press> last_press_;
+};
+
+}  // namespace platform::gtk

@@ -1,0 +1,89 @@
+#include "commands.hpp"
+
+#include "platform/system.hpp"
+#include "platform/window.hpp"
+
+namespace halvorine {
+namespace {
+
+using nlohmann::json;
+
+// How a value that should have been a string is named in the error, e.g. "integer `5`".
+std::string describe(const json& value) {
+  switch (value.type()) {
+    case json::value_t::null:
+      return "null";
+    case json::value_t::boolean:
+      return "boolean `" + value.dump() + "`";
+    case json::value_t::number_integer:
+    case json::value_t::number_unsigned:
+      return "integer `" + value.dump() + "`";
+    case json::value_t::number_float:
+      return "floating point `" + value.dump() + "`";
+    case json::value_t::array:
+      return "sequence";
+    case json::value_t::object:
+      return "map";
+    default:
+      return "unexpected value";
+  }
+}
+
+}  // namespace
+
+platform::Result<std::string> decode_url_argument(const platform::InvokeBody& body) {
+  const json* args = std::get_if<json>(&body);
+  if (!args) return platform::fail("command open_url expected a value for key url but the IPC call used a bytes payload");
+  if (!args->is_object()) return platform::fail("command open_url missing required key url");
+  auto url = args->find("url");
+  if (url == args->end()) return platform::fail("command open_url missing required key url");
+  if (!url->is_string()) return platform::fail("invalid type: " + describe(*url) + ", expected a string");
+  return url->get<std::string>();
+}
+
+bool dispatch(platform::Invocation invocation, const UrlOpener& open_url) {
+  const std::string& name = invocation.name;
+  platform::Responder& responder = invocation.responder;
+
+  // Window commands read no argument, act on the calling window, and report nothing back:
+  // errors of the window shell are dropped.
+  platform::Result<> (platform::Window::*window_command)() = nullptr;
+  if (name == "close_app") {
+    window_command = &platform::Window::request_close;
+  } else if (name == "start_drag") {
+    window_command = &platform::Window::begin_move_drag;
+  }
+  if (window_command || name == "minimize_app" || name == "show_window") {
+    platform::Window& window = invocation.webview.window();
+    if (window_command) {
+      (void)(window.*window_command)();
+    } else if (name == "minimize_app") {
+      (void)window.set_minimized(true);
+    } else {
+      (void)window.set_visible(true);
+    }
+    responder.resolve("null");
+    return true;
+  }
+
+  if (name == "open_url") {
+    auto url = decode_url_argument(invocation.body);
+    if (!url) {
+      responder.reject("invalid args `url` for command `open_url`: " + url.error().message);
+      return true;
+    }
+    open_url(*url);
+    responder.resolve("null");
+    return true;
+  }
+  return false;
+}
+
+bool handle_command(platform::Invocation invocation) {
+  static const UrlOpener system_opener = [](const std::string& url) {
+    (void)platform::open_with_default_handler(url);
+  };
+  return dispatch(std::move(invocation), system_opener);
+}
+
+}  // namespace halvorine
