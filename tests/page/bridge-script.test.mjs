@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { REMOTE, bridgeBytes, launch, withSession } from './harness.mjs';
-import { MESSAGES, RECOGNISED, SENDERS, describeMessage } from './frame-messages.mjs';
+import { RECOGNISED, describeMessage, testMessagesFromEachSender } from './frame-messages.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -81,20 +81,10 @@ describe('in a host page with a bridge object', () => {
     }));
 
   describe('frame messages', () => {
-    for (const sender of SENDERS) {
-      test(`from ${sender.name}`, (t) => withSession(browser, { nested: true }, async (s) => {
-        await s.goto('/host');
-        await evaluateOk(s);
-        await sender.prepare?.(s);
-        const frame = await s.frame(sender.url);
-        for (const message of MESSAGES) {
-          await t.test(describeMessage(message), async () => {
-            await s.post(frame, message.data, sender.target);
-            assert.deepEqual(await s.takeCalls(), sender.counts ? message.calls : []);
-          });
-        }
-      }));
-    }
+    testMessagesFromEachSender(() => browser, async (s) => {
+      await s.goto('/host');
+      await evaluateOk(s);
+    });
   });
 });
 
@@ -122,10 +112,7 @@ describe('in the loader page, next to its own listeners', () => {
     test(`mousedown ${phase} the load`, (t) =>
       withSession(browser, { holdRemote: phase === 'before' }, async (s) => {
         await s.goto('/');
-        if (phase === 'after') {
-          await s.frame(`${REMOTE}/`);
-          await s.page.locator('#loader').waitFor({ state: 'detached' });
-        }
+        if (phase === 'after') await s.loadAndSettle();
         await evaluateOk(s);
         for (const press of presses) {
           await t.test(`(${press.x}, ${press.y}) ${press.why}`, async () => {

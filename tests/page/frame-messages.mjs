@@ -1,6 +1,8 @@
 // The frame messages that both the loader page and the bridge script must handle alike, and
 // the frames that may send them.
-import { FOREIGN, NEAR, REMOTE } from './harness.mjs';
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { FOREIGN, NEAR, REMOTE, withSession } from './harness.mjs';
 
 const URL_TO_OPEN = 'https://example.org/docs?page=2#top';
 
@@ -58,3 +60,21 @@ export const SENDERS = [
     },
   },
 ];
+
+// One test per sender: every message of the table, posted into a page that listens for them.
+// setUp opens that page and leaves it ready to receive.
+export function testMessagesFromEachSender(getBrowser, setUp) {
+  for (const sender of SENDERS) {
+    test(`from ${sender.name}`, (t) => withSession(getBrowser(), { nested: true }, async (s) => {
+      await setUp(s);
+      await sender.prepare?.(s);
+      const frame = await s.frame(sender.url);
+      for (const message of MESSAGES) {
+        await t.test(describeMessage(message), async () => {
+          await s.post(frame, message.data, sender.target);
+          assert.deepEqual(await s.takeCalls(), sender.counts ? message.calls : []);
+        });
+      }
+    }));
+  }
+}

@@ -153,6 +153,12 @@ class Session {
     return found;
   }
 
+  // Leaves the loader page revealed, with its overlay removed.
+  async loadAndSettle() {
+    await this.frame(`${REMOTE}/`);
+    await this.page.locator('#loader').waitFor({ state: 'detached' });
+  }
+
   // Returns and forgets the invocations that the stub bridge has recorded.
   takeCalls() {
     return this.page.evaluate(() => window.__calls.splice(0));

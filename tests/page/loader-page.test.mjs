@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { LOCAL, REMOTE, launch, until, withSession } from './harness.mjs';
-import { MESSAGES, RECOGNISED, SENDERS, describeMessage } from './frame-messages.mjs';
+import { RECOGNISED, testMessagesFromEachSender } from './frame-messages.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -45,12 +45,6 @@ async function expectFadedIn(session) {
     getComputedStyle(document.getElementById('loader')).opacity,
   ]);
   await until(async () => (await opacities()).join() === '1,0', 'frame opacity 1 and overlay opacity 0');
-}
-
-// Leaves a revealed page with the overlay removed.
-async function loadAndSettle(session) {
-  await session.frame(`${REMOTE}/`);
-  await session.page.locator('#loader').waitFor({ state: 'detached' });
 }
 
 describe('loading', () => {
@@ -139,7 +133,7 @@ describe('drag region in a 1000 x 600 window', () => {
   ];
   const phases = [
     { name: 'before the load', holdRemote: true, settle: async () => {} },
-    { name: 'after the load', holdRemote: false, settle: loadAndSettle },
+    { name: 'after the load', holdRemote: false, settle: (s) => s.loadAndSettle() },
   ];
 
   for (const phase of phases) {
@@ -157,26 +151,16 @@ describe('drag region in a 1000 x 600 window', () => {
 });
 
 describe('frame messages', () => {
-  for (const sender of SENDERS) {
-    test(`from ${sender.name}`, (t) => withSession(browser, { nested: true }, async (s) => {
-      await s.goto('/');
-      await loadAndSettle(s);
-      await sender.prepare?.(s);
-      const frame = await s.frame(sender.url);
-      for (const message of MESSAGES) {
-        await t.test(describeMessage(message), async () => {
-          await s.post(frame, message.data, sender.target);
-          assert.deepEqual(await s.takeCalls(), sender.counts ? message.calls : []);
-        });
-      }
-    }));
-  }
+  testMessagesFromEachSender(() => browser, async (s) => {
+    await s.goto('/');
+    await s.loadAndSettle();
+  });
 });
 
 test('without a bridge object, messages and the drag region do nothing and raise no error', () =>
   withSession(browser, { withBridge: false }, async (s) => {
     await s.goto('/');
-    await loadAndSettle(s);
+    await s.loadAndSettle();
     const remote = await s.frame(`${REMOTE}/`);
     for (const { data } of RECOGNISED) await s.post(remote, data);
     await s.mousedown(500, 20);
