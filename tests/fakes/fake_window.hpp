@@ -1,0 +1,76 @@
+#pragma once
+
+// A window shell that records what was asked of it, and a responder that records its answers,
+// for testing command handling without a desktop.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/invocation.hpp"
+#include "platform/window.hpp"
+
+namespace fakes {
+
+class FakeWindow;
+
+class FakeWebView final : public platform::WebView {
+ public:
+  FakeWebView(FakeWindow& window, std::string label) : window_(window), label_(std::move(label)) {}
+  const std::string& label() const override { return label_; }
+  platform::Window& window() override;
+  platform::Result<> evaluate_script(std::string script) override {
+    evaluated.push_back(std::move(script));
+    return {};
+  }
+  std::string url() const override { return "app://localhost/index.html"; }
+
+  std::vector<std::string> evaluated;
+
+ private:
+  FakeWindow& window_;
+  std::string label_;
+};
+
+class FakeWindow final : public platform::Window {
+ public:
+  explicit FakeWindow(std::string label, std::string view_label = "")
+      : label_(label), view_(*this, view_label.empty() ? label : view_label) {}
+  const std::string& label() const override { return label_; }
+  std::span<platform::WebView* const> web_views() const override { return {&view_pointer_, 1}; }
+
+  platform::Result<> request_close() override { return record("request_close"); }
+  platform::Result<> set_minimized(bool minimized) override {
+    return record(minimized ? "set_minimized(true)" : "set_minimized(false)");
+  }
+  platform::Result<> set_visible(bool visible) override {
+    return record(visible ? "set_visible(true)" : "set_visible(false)");
+  }
+  platform::Result<> begin_move_drag() override { return record("begin_move_drag"); }
+
+  FakeWebView& view() { return view_; }
+  std::vector<std::string> requests;
+  bool fail_requests = false;  // the window shell reports an error for every request
+
+ private:
+  platform::Result<> record(std::string request) {
+    requests.push_back(std::move(request));
+    if (fail_requests) return platform::fail("window shell refused");
+    return {};
+  }
+  std::string label_;
+  FakeWebView view_;
+  platform::WebView* view_pointer_ = &view_;
+};
+
+inline platform::Window& FakeWebView::window() { return window_; }
+
+// Collects every answer given through responders it made.
+struct AnswerLog {
+  std::vector<platform::Answer> answers;
+  platform::Responder responder() {
+    return platform::Responder([this](platform::Answer answer) { answers.push_back(std::move(answer)); });
+  }
+};
+
+}  // namespace fakes

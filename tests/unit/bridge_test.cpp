@@ -1,0 +1,168 @@
+// The portable half of the bridge: what it makes of page payloads, and where it routes or
+// refuses each call, with a fake web view in place of the engine.
+
+#include <gtest/gtest.h>
+
+#include "bridge.hpp"
+#include "fake_window.hpp"
+
+namespace {
+
+using nlohmann::json;
+using platform::detail::Bridge;
+using platform::detail::decode_call;
+
+std::string nested(int depth) {
+  std::string text = R"({"cmd":"x","args":)";
+  for (int i = 0; i < depth; ++i) text += "[";
+  for (int i = 0; i < depth; ++i) text += "]";
+  return text + "}";
+}
+
+TEST(DecodeCall, TurnsPayloadsIntoNamesAndBodiesOrClearFailures) {
+  struct Row {
+    const char* what;
+    std::string payload;
+    std::optional<std::string> name;  // nothing: refused
+    platform::InvokeBody body = json::object();
+    std::string failure = "";
+  };
+  const std::vector<Row> rows = {
+      {"args as given", R"({"cmd":"a","args":{"k":[1,2]}})", "a", json{{"k", {1, 2}}}},
+      {"no args: an empty record", R"({"cmd":"a"})", "a", json::object()},
+      {"null args stay null", R"({"cmd":"a","args":null})", "a", json(nullptr)},
+      {"bytes are base64", R"({"cmd":"b","bytes":"AAH+/w=="})", "b", std::vector<std::uint8_t>{0, 1, 254, 255}},
+      {"empty bytes", R"({"cmd":"b","bytes":""})", "b", std::vector<std::uint8_t>{}},
+      {"an empty name is a name", R"({"cmd":""})", "", json::object()},
+      {"not JSON", "{cmd:", {}, {}, "invalid invocation: the payload is not valid JSON"},
+      {"empty payload", "", {}, {}, "invalid invocation: the payload is not valid JSON"},
+      {"not an object", "[1]", {}, {}, "invalid invocation: the payload is not an object"},
+      {"no name", R"({"args":{}})", {}, {}, "invalid invocation: the command name is not a string"},
+      {"a number for a name", R"({"cmd":5})", {}, {}, "invalid invocation: the command name is not a string"},
+      {"bytes not base64", R"({"cmd":"b","bytes":"@@"})", {}, {}, "invalid invocation: bytes are not base64"},
+      {"invalid UTF-8", "{\"cmd\":\"\xff\xfe\"}", {}, {}, "invalid invocation: the payload is not valid JSON"},
+      {"a lone surrogate", R"({"cmd":"\ud800"})", {}, {}, "invalid invocation: the payload is not valid JSON"},
+      {"nested 100000 deep", nested(100000), {}, {}, "invalid invocation: arguments nested deeper than 512 levels"},
+      {"nested just deep enough", nested(511), "x", {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    auto call = decode_call(row.payload);
+    if (!row.name) {
+      ASSERT_FALSE(call);
+      EXPECT_EQ(call.error().message, row.failure);
+      continue;
+    }
+    ASSERT_TRUE(call) << call.error().message;
+    EXPECT_EQ(call->name, *row.name);
+    if (std::string(row.what) != "nested just deep enough") EXPECT_EQ(call->body, row.body);
+  }
+}
+
+TEST(DecodeCall, TakesTenMebibytesWhole) {
+  std::string text(10 * 1024 * 1024, 'x');
+  auto call = decode_call(R"({"cmd":"big","args":{"t":")" + text + "\"}}");
+  ASSERT_TRUE(call);
+  EXPECT_EQ(std::get<json>(call->body)["t"].get_ref<const std::string&>().size(), text.size());
+}
+
+// A bridge over a policy that grants "probe.granted" to local pages of window "main".
+struct BridgeFixture : ::testing::Test {
+  platform::Context context{{}, {}, platform::AssetTable({})};
+  std::vector<platform::Plugin> plugins;
+  platform::InvokeHandler handler;
+  std::vector<std::string> handled;
+  std::unique_ptr<Bridge> bridge;
+  fakes::FakeWindow window{"main"};
+  fakes::AnswerLog log;
+
+  void SetUp() override {
+    context.config.remote_url = "https://remote.test";
+    platform::GrantEntry local;
+    local.windows = {"main"};
+    context.policy.allowed["probe.granted"] = {local};
+    context.policy.allowed["probe.reenter"] = {local};
+    context.policy.allowed["nogroup.thing"] = {local};
+    handler = [this](platform::Invocation invocation) {
+      handled.push_back(invocation.name);
+      if (invocation.name != "known") return false;
+      invocation.responder.resolve("null");
+      return true;
+    };
+    plugins.push_back(platform::Plugin{"probe", {}, [this](std::string_view command, platform::Invocation& inv,
+                                                           const platform::Context&) {
+                                         handled.push_back("probe:" + std::string(command));
+                                         if (command == "reenter") {
+                                           // A command may use the bridge again: the policy lock
+                                           // is no longer held while it runs.
+                                           bridge->invoke(window.view(), "app://localhost", R"({"cmd":"probe.granted"})",
+                                                          log.responder());
+                                         }
+                                         inv.responder.resolve("\"done\"");
+                                         return true;
+                                       }});
+    bridge = std::make_unique<Bridge>(context, plugins, handler, "app://localhost");
+  }
+
+  platform::Answer call(std::string_view origin, std::string_view name) {
+    log.answers.clear();
+    bridge->invoke(window.view(), origin, json{{"cmd", name}}.dump(), log.responder());
+    EXPECT_EQ(log.answers.size(), 1u) << name;
+    return log.answers.empty() ? platform::Answer{} : log.answers.back();
+  }
+};
+
+TEST_F(BridgeFixture, RoutesAdmitsAndRefusesByNameAndOrigin) {
+  const std::string local = "app://localhost";
+  const std::string remote = "https://remote.test";
+  struct Row {
+    const char* what;
+    std::string origin;
+    std::string name;
+    bool ok;
+    std::string answer;
+  };
+  const std::vector<Row> rows = {
+      {"own command from the local pages", local, "known", true, "null"},
+      {"own command from the remote application", remote, "known", true, "null"},
+      {"own command from another origin is refused", "https://evil.test", "known", false, "Command known not allowed by ACL"},
+      {"an http page on the local host is not local", "http://localhost", "known", false, "Command known not allowed by ACL"},
+      {"the remote host over http is not the remote application", "http://remote.test", "known", false, "Command known not allowed by ACL"},
+      {"an unknown plain name is not found", local, "unknown", false, "Command unknown not found"},
+      {"a granted group command runs", local, "probe.granted", true, "\"done\""},
+      {"a grant for local pages does not admit the remote application", remote, "probe.granted", false, "Command probe.granted not allowed by ACL"},
+      {"an ungranted group command is refused", local, "probe.other", false, "Command probe.other not allowed by ACL"},
+      {"a group that does not exist is refused", local, "nothing.here", false, "Command nothing.here not allowed by ACL"},
+      {"granted, but no such group offered: not found", local, "nogroup.thing", false, "Command nogroup.thing not found"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    platform::Answer answer = call(row.origin, row.name);
+    EXPECT_EQ(answer.ok, row.ok);
+    // Success carries the handler's JSON text; failure the JSON string of the message.
+    EXPECT_EQ(answer.json, row.ok ? row.answer : json(row.answer).dump());
+  }
+}
+
+TEST_F(BridgeFixture, RefusedCallsRunNothing) {
+  call("https://evil.test", "known");
+  call("app://localhost", "probe.other");
+  EXPECT_TRUE(handled.empty());
+}
+
+TEST_F(BridgeFixture, MalformedPayloadsAreAnsweredAndLaterCallsWork) {
+  bridge->invoke(window.view(), "app://localhost", "not json", log.responder());
+  ASSERT_EQ(log.answers.size(), 1u);
+  EXPECT_FALSE(log.answers[0].ok);
+  EXPECT_TRUE(handled.empty());
+  EXPECT_TRUE(call("app://localhost", "known").ok);
+}
+
+TEST_F(BridgeFixture, CommandsRunOutsideThePolicyLock) {
+  log.answers.clear();
+  bridge->invoke(window.view(), "app://localhost", R"({"cmd":"probe.reenter"})", log.responder());
+  EXPECT_EQ(handled, (std::vector<std::string>{"probe:reenter", "probe:granted"}));
+  EXPECT_EQ(log.answers.size(), 2u);
+}
+
+}  // namespace
