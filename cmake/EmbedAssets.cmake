@@ -21,6 +21,11 @@ function(halvorine_embed_assets target)
     message(FATAL_ERROR "halvorine_embed_assets(${target}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
   endif()
 
+  cmake_path(ABSOLUTE_PATH arg_SOURCE_DIR BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" NORMALIZE)
+  if(NOT IS_DIRECTORY "${arg_SOURCE_DIR}")
+    message(FATAL_ERROR "halvorine_embed_assets(${target}): ${arg_SOURCE_DIR} is no folder")
+  endif()
+
   if(TARGET embed_assets)
     set(tool "$<TARGET_FILE:embed_assets>")
     set(tool_dependency embed_assets)
@@ -42,10 +47,14 @@ function(halvorine_embed_assets target)
   # changes, and the glob does when one is added or removed.
   file(GLOB_RECURSE files CONFIGURE_DEPENDS LIST_DIRECTORIES false RELATIVE "${arg_SOURCE_DIR}"
        "${arg_SOURCE_DIR}/*")
-  # configure_file() reads this name from the function's scope; it goes no further.
+  # configure_file() finds the origin here, in the function's own scope; the caller's is untouched.
   set(HALVORINE_REMOTE_ORIGIN "${arg_REMOTE_ORIGIN}")
   set(staged "")
   foreach(relative IN LISTS files)
+    if(NOT EXISTS "${arg_SOURCE_DIR}/${relative}")
+      message(FATAL_ERROR "halvorine_embed_assets(${target}): cannot take a file whose name holds "
+                          "a ';' from ${arg_SOURCE_DIR} ('${relative}')")
+    endif()
     if(relative MATCHES "\\.html$")
       configure_file("${arg_SOURCE_DIR}/${relative}" "${stage_dir}/${relative}" @ONLY)
     else()
@@ -62,6 +71,9 @@ function(halvorine_embed_assets target)
     endif()
   endforeach()
   file(MAKE_DIRECTORY "${stage_dir}")
+  # The list of files is a dependency of its own: a removed file leaves no newer input behind.
+  string(REPLACE ";" "\n" listing "${files}")
+  file(CONFIGURE OUTPUT "${work_dir}/files.txt" CONTENT "@listing@\n" @ONLY)
 
   file(CONFIGURE OUTPUT "${header}" @ONLY CONTENT [=[
 #pragma once
@@ -81,7 +93,7 @@ const platform::AssetTable& embedded_assets();
   add_custom_command(
     OUTPUT "${source}"
     COMMAND "${tool}" "${stage_dir}" "${source}" "${arg_NAMESPACE}" "${target}/embedded_assets.hpp"
-    DEPENDS ${tool_dependency} ${staged}
+    DEPENDS ${tool_dependency} ${staged} "${work_dir}/files.txt"
     COMMENT "Compressing the assets of ${target}"
     VERBATIM)
 

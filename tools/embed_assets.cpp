@@ -149,8 +149,9 @@ Totals sum_sizes(const std::vector<Asset>& assets) {
 
 std::string summary(const std::vector<Asset>& assets) {
   const Totals totals = sum_sizes(assets);
-  return std::to_string(assets.size()) + " files, " + std::to_string(totals.decoded) +
-         " bytes stored in " + std::to_string(totals.stored) + " bytes";
+  return std::to_string(assets.size()) + (assets.size() == 1 ? " file, " : " files, ") +
+         std::to_string(totals.decoded) + " bytes stored in " + std::to_string(totals.stored) +
+         " bytes";
 }
 
 std::string generate_source(const std::vector<Asset>& assets, std::string_view name_space,
