@@ -321,4 +321,210 @@ TEST(UrlPatternConformance, UrlPatternTestData) {
   std::printf("urlpatterntestdata.json: %zu of %zu cases pass\n", passed, data.size());
 }
 
+// The remote pattern as the access policy builds it: parsed from "https://example.com/*", with a
+// missing or empty search and hash (and a missing, empty or "/" pathname) set to "*".
+UrlPattern policy_pattern(std::string_view text) {
+  auto init = UrlPattern::parse_constructor_string(text);
+  EXPECT_TRUE(init) << init.error().message;
+  auto widen = [](std::optional<std::string>& component, bool slash_too) {
+    if (!component || component->empty() || (slash_too && *component == "/")) component = "*";
+  };
+  widen(init->search, false);
+  widen(init->hash, false);
+  widen(init->pathname, true);
+  auto pattern = UrlPattern::compile(*init);
+  EXPECT_TRUE(pattern) << pattern.error().message;
+  return std::move(*pattern);
+}
+
+TEST(UrlPatternPolicy, ConstructorStringLeavesUnmentionedComponentsAbsent) {
+  auto init = UrlPattern::parse_constructor_string("https://example.com/*");
+  ASSERT_TRUE(init) << init.error().message;
+  EXPECT_EQ(init->protocol, "https");
+  EXPECT_EQ(init->hostname, "example.com");
+  EXPECT_EQ(init->port, "");  // A hostname without a port means the default port only.
+  EXPECT_EQ(init->pathname, "/*");
+  // Absent, not empty: these match anything unless the caller narrows them.
+  EXPECT_EQ(init->username, std::nullopt);
+  EXPECT_EQ(init->password, std::nullopt);
+  EXPECT_EQ(init->search, std::nullopt);
+  EXPECT_EQ(init->hash, std::nullopt);
+
+  // An explicit but empty search or hash is present and empty, which is a different thing.
+  auto explicit_empty = UrlPattern::parse_constructor_string("https://example.com/?#");
+  ASSERT_TRUE(explicit_empty);
+  EXPECT_EQ(explicit_empty->search, "");
+  EXPECT_EQ(explicit_empty->hash, "");
+
+  EXPECT_FALSE(UrlPattern::parse_constructor_string("/relative/*"))
+      << "a relative pattern without a base URL is an error";
+}
+
+TEST(UrlPatternPolicy, RemotePatternAdmitsOnlyTheRemoteOrigin) {
+  const UrlPattern pattern = policy_pattern("https://example.com/*");
+  struct Case {
+    const char* url;
+    bool expected;
+    const char* shows;
+  };
+  const Case cases[] = {
+      {"https://example.com/", true, "the origin's root"},
+      {"https://example.com/a/b?q=1#f", true, "any path, query and fragment"},
+      {"https://example.com", true, "an empty path serialises as /"},
+      {"https://EXAMPLE.com/x", true, "hosts are compared after lowercasing"},
+      {"https://example.com:443/x", true, "the default port is the same origin"},
+      {"https://user:pw@example.com/", true,
+       "the constructor string leaves username and password out, so they are wildcards"},
+      {"http://example.com/", false, "another scheme"},
+      {"https://example.com:8443/", false, "another port"},
+      {"https://example.com.evil.test/", false, "the host is compared whole, not as a prefix"},
+      {"https://evil.test/?https://example.com/", false, "the allowed URL inside a query"},
+      {"https://evil.test/#https://example.com/", false, "the allowed URL inside a fragment"},
+      {"https://example.com@evil.test/", false, "the allowed host as a username"},
+      {"https://evil.test\\@example.com/", false, "a backslash ends a special URL's host"},
+      {"https://example.com%2Eevil.test/", false, "percent-encoded dots are decoded first"},
+      {"https://example.com./", false, "a trailing dot is another host"},
+      {"https://xn--exmple-cua.com/", false, "a look-alike IDNA host"},
+      {"not a url", false, "input that does not parse matches nothing"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(pattern.test(c.url), c.expected) << c.url << ": " << c.shows;
+  }
+}
+
+TEST(UrlPatternPolicy, OriginPatternsGetAWildcardPath) {
+  // A bare origin leaves the pathname out; a trailing slash makes it "/", which alone would admit
+  // only the root. Either way the policy ends up with a wildcard path.
+  auto bare = UrlPattern::parse_constructor_string("https://example.com");
+  ASSERT_TRUE(bare);
+  EXPECT_EQ(bare->pathname, std::nullopt);
+  auto slash = UrlPattern::parse_constructor_string("https://example.com/");
+  ASSERT_TRUE(slash);
+  EXPECT_EQ(slash->pathname, "/");
+  for (const char* text : {"https://example.com", "https://example.com/"}) {
+    const UrlPattern pattern = policy_pattern(text);
+    EXPECT_EQ(pattern.pathname(), "*") << text;
+    EXPECT_TRUE(pattern.test("https://example.com/deep/path?x#y")) << text;
+  }
+}
+
+TEST(UrlPatternExec, GroupsThatDidNotTakePartAreUndefined) {
+  auto pattern = UrlPattern::compile(UrlPatternInit{.pathname = "/:a/:b?"});
+  ASSERT_TRUE(pattern);
+  auto result = pattern->exec("https://h/x");
+  ASSERT_TRUE(result);
+  using Groups = std::vector<std::pair<std::string, std::optional<std::string>>>;
+  EXPECT_EQ(result->pathname.groups, (Groups{{"a", "x"}, {"b", std::nullopt}}));
+
+  // A wildcard that matched nothing did take part: its value is the empty string.
+  auto wildcard = UrlPattern::compile(UrlPatternInit{.pathname = "/*"});
+  ASSERT_TRUE(wildcard);
+  auto root = wildcard->exec("https://h/");
+  ASSERT_TRUE(root);
+  EXPECT_EQ(root->pathname.groups, (Groups{{"0", ""}}));
+}
+
+TEST(UrlPatternExec, DictionaryInputWithASeparateBaseIsAnError) {
+  auto pattern = UrlPattern::compile("https://example.com/*");
+  ASSERT_TRUE(pattern);
+  EXPECT_FALSE(pattern->test(UrlPatternInit{.pathname = "/x"}, "https://example.com"));
+  auto with_own_base =
+      pattern->test(UrlPatternInit{.pathname = "x", .base_url = "https://example.com/dir/"});
+  ASSERT_TRUE(with_own_base);
+  EXPECT_TRUE(*with_own_base);
+}
+
+TEST(UrlPatternRegexp, IgnoreCaseAppliesToPathSearchAndHash) {
+  auto pattern = UrlPattern::compile(UrlPatternInit{.pathname = "/foo", .search = "q=([a-z]+)"},
+                                     UrlPatternOptions{.ignore_case = true});
+  ASSERT_TRUE(pattern);
+  EXPECT_TRUE(pattern->test("https://h/FOO?Q=ABC"));
+  // A negated class excludes both cases of its letters, as in a script engine.
+  auto negated = UrlPattern::compile(UrlPatternInit{.pathname = "/([^a])"},
+                                     UrlPatternOptions{.ignore_case = true});
+  ASSERT_TRUE(negated);
+  EXPECT_FALSE(negated->test("https://h/A"));
+  EXPECT_TRUE(negated->test("https://h/b"));
+}
+
+TEST(UrlPatternRegexp, ExpressionsRe2CannotRunAreCompileErrors) {
+  struct Case {
+    const char* pathname;
+    const char* shows;
+  };
+  const Case cases[] = {
+      {"/(a(?=b))", "lookahead"},
+      {"/(a(?<!b))", "lookbehind"},
+      {"/(a)(\\1)", "a backreference"},
+      {"/((?<n>a)\\k<n>)", "a named backreference"},
+      {"/([a)", "an unterminated class"},
+      {"/(a{2,1})", "a quantifier out of order"},
+      {"/(a**)", "a quantifier with nothing to repeat"},
+      {"/(a{2000})", "a repetition beyond RE2's limit"},
+      {"/([\\q{abc}])", "a class string disjunction"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(UrlPattern::compile(UrlPatternInit{.pathname = c.pathname})) << c.shows;
+  }
+  // What RE2 can express is translated, including unicode-sets class operations.
+  auto sets = UrlPattern::compile(UrlPatternInit{.pathname = "/([\\w--[a-f]]+)-(\\p{Lu})"});
+  ASSERT_TRUE(sets) << sets.error().message;
+  EXPECT_TRUE(sets->test("https://h/xyz-%C3%89") == false);  // Canonicalised input is ASCII.
+  EXPECT_TRUE(sets->test("https://h/xyz-A"));
+  EXPECT_FALSE(sets->test("https://h/abc-A"));
+}
+
+TEST(UrlPatternRobustness, DeepAndHugeInputsEndInErrorsOrResults) {
+  std::string deep_group = "/(";
+  for (int i = 0; i < 20000; ++i) deep_group += "(?:";
+  deep_group += "a";
+  for (int i = 0; i < 20000; ++i) deep_group += ")";
+  deep_group += ")";
+  EXPECT_FALSE(UrlPattern::compile(UrlPatternInit{.pathname = deep_group}));
+
+  std::string deep_class = "/(";
+  for (int i = 0; i < 20000; ++i) deep_class += "[";
+  for (int i = 0; i < 20000; ++i) deep_class += "]";
+  deep_class += ")";
+  EXPECT_FALSE(UrlPattern::compile(UrlPatternInit{.pathname = deep_class}));
+
+  std::string braces(200000, '{');
+  EXPECT_FALSE(UrlPattern::compile("https://h/" + braces));
+  EXPECT_FALSE(UrlPattern::compile(std::string(1 << 20, '(')));
+
+  // A pattern with many groups against a long URL still answers quickly: RE2 is linear.
+  auto pattern = UrlPattern::compile(UrlPatternInit{.pathname = "/:a*/:b+/(x+x+)+y"});
+  ASSERT_TRUE(pattern) << pattern.error().message;
+  std::string url = "https://h/";
+  for (int i = 0; i < 20000; ++i) url += "seg/";
+  url += std::string(20000, 'x');
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(pattern->test(url));
+  auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(elapsed, std::chrono::seconds(2));
+}
+
+TEST(UrlPatternPerformance, CompiledPatternTestsShortUrlsInMicroseconds) {
+  const UrlPattern policy = policy_pattern("https://example.com/*");
+  auto regex = UrlPattern::compile("https://*.example.com/:section/(\\d+)");
+  ASSERT_TRUE(regex);
+  constexpr int kRounds = 20000;
+  auto time_per_test = [&](const UrlPattern& p, const char* url) {
+    auto start = std::chrono::steady_clock::now();
+    int matches = 0;
+    for (int i = 0; i < kRounds; ++i) matches += p.test(url);
+    EXPECT_EQ(matches, kRounds);
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+               .count() /
+           kRounds;
+  };
+  double fixed = time_per_test(policy, "https://example.com/a/b?q=1#f");
+  double with_regex = time_per_test(*regex, "https://www.example.com/news/42");
+  std::printf("test(): %.2f us for the policy pattern, %.2f us with regular expressions\n", fixed,
+              with_regex);
+  // Generous bounds: an unoptimised build on a busy machine still stays far below them.
+  EXPECT_LT(fixed, 100.0);
+  EXPECT_LT(with_regex, 200.0);
+}
+
 }  // namespace

@@ -701,7 +701,8 @@ Result<std::string> canonicalize_pathname(std::string_view value) {
   if (value.empty()) return std::string();
   bool leading_slash = value[0] == '/';
   std::string modified = leading_slash ? std::string(value) : "/-" + std::string(value);
-  Url url;
+  Url url = dummy_special_url();
+  url.clear_path();
   if (!url.parse_component(modified, Url::State::path_start)) {
     return fail("invalid pathname '" + std::string(value) + "'");
   }
@@ -722,7 +723,7 @@ Result<std::string> canonicalize_opaque_pathname(std::string_view value) {
 
 Result<std::string> canonicalize_search(std::string_view value) {
   if (value.empty()) return std::string();
-  Url url;
+  Url url = dummy_special_url();
   url.set_query("");
   if (!url.parse_component(value, Url::State::query)) {
     return fail("invalid search '" + std::string(value) + "'");

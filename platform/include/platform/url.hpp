@@ -63,6 +63,10 @@ class Url {
   void set_username(std::string_view value);
   void set_password(std::string_view value);
   void set_opaque_path(std::string path) { opaque_path_ = std::move(path); }
+  void clear_path() {
+    path_.clear();
+    opaque_path_.reset();
+  }
   void set_query(std::optional<std::string> query) { query_ = std::move(query); }
   void set_fragment(std::optional<std::string> fragment) { fragment_ = std::move(fragment); }
 
