@@ -6,6 +6,7 @@
 #include "backend.hpp"
 #include "bridge.hpp"
 #include "page_scripts.hpp"
+#include "registry.hpp"
 
 namespace platform {
 
@@ -67,14 +68,7 @@ struct App::Impl final : detail::Host {
 
   Window* find_webview_window(std::string_view label) {
     std::lock_guard lock(registry_lock);
-    for (Window* window : windows) {
-      auto views = window->web_views();
-      bool holds = std::any_of(views.begin(), views.end(), [&](WebView* v) { return v->label() == label; });
-      if (!holds) continue;
-      bool consistent = std::all_of(views.begin(), views.end(), [&](WebView* v) { return v->label() == window->label(); });
-      return consistent ? window : nullptr;
-    }
-    return nullptr;
+    return detail::find_webview_window(windows, label);
   }
 };
 
