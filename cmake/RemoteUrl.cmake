@@ -1,9 +1,6 @@
 # The remote application URL is the program's one build-time setting. Everything that names the
 # remote application (the frame source, the message origin test, the access policy's pattern) is
 # derived from HALVORINE_REMOTE_ORIGIN below, so the three can never disagree.
-set(HALVORINE_REMOTE_URL "https://example.com" CACHE STRING
-    "Remote application URL: https, scheme and host only (a port is allowed for development)")
-
 function(halvorine_remote_origin url out_var)
   string(TOLOWER "${url}" lowered)
   # Scheme and host only: an optional port and a lone "/" are allowed, nothing else (no user
@@ -30,6 +27,3 @@ function(halvorine_remote_origin url out_var)
   endif()
   set(${out_var} "https://${host}${port}" PARENT_SCOPE)
 endfunction()
-
-halvorine_remote_origin("${HALVORINE_REMOTE_URL}" HALVORINE_REMOTE_ORIGIN)
-message(STATUS "Remote application: ${HALVORINE_REMOTE_ORIGIN}")
