@@ -26,8 +26,8 @@ int main(int argc, char** argv) {
   const int height = gdk_pixbuf_get_height(image);
   if (width != want_width || height != want_height || !gdk_pixbuf_get_has_alpha(image) ||
       gdk_pixbuf_get_n_channels(image) != 4 || gdk_pixbuf_get_bits_per_sample(image) != 8) {
-    std::fprintf(stderr, "icon_to_rgba: %s must be %dx%d RGBA with 8 bits a channel\n", argv[1], want_width,
-                 want_height);
+    std::fprintf(stderr, "icon_to_rgba: %s must be %dx%d RGBA with 8 bits a channel\n", argv[1],
+                 want_width, want_height);
     return 1;
   }
   const guchar* pixels = gdk_pixbuf_get_pixels(image);
@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
       << "namespace halvorine {\nnamespace {\nalignas(16) constexpr unsigned char kPixels[] = {\n";
   for (int y = 0; y < height; ++y) {
     const guchar* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
-    for (int x = 0; x < width * 4; ++x) out << static_cast<unsigned>(row[x]) << (x % 32 == 31 ? ",\n" : ",");
+    for (int x = 0; x < width * 4; ++x)
+      out << static_cast<unsigned>(row[x]) << (x % 32 == 31 ? ",\n" : ",");
   }
   out << "};\n}  // namespace\n\n"
       << "platform::RgbaImage default_window_icon() {\n"

@@ -26,7 +26,8 @@ struct App::Impl final : detail::Host {
 
   detail::PageScripts page_scripts() const {
     detail::PageScripts scripts;
-    if (context.config.with_global_bridge) scripts.scripts.emplace_back(detail::kBridgeObjectScript);
+    if (context.config.with_global_bridge)
+      scripts.scripts.emplace_back(detail::kBridgeObjectScript);
     for (const Plugin& plugin : plugins) {
       if (!plugin.page_script.empty()) scripts.scripts.push_back(plugin.page_script);
     }
@@ -48,7 +49,8 @@ struct App::Impl final : detail::Host {
     }
   }
 
-  void invoke(WebView& webview, std::string origin, std::string payload, Responder responder) override {
+  void invoke(WebView& webview, std::string origin, std::string payload,
+              Responder responder) override {
     bridge->invoke(webview, origin, payload, std::move(responder));
   }
 
@@ -117,7 +119,9 @@ int App::run() {
   return impl_->backend->run();
 }
 
-Window* App::get_webview_window(std::string_view label) { return impl_->find_webview_window(label); }
+Window* App::get_webview_window(std::string_view label) {
+  return impl_->find_webview_window(label);
+}
 const Context& App::context() const { return impl_->context; }
 std::string App::local_origin() const { return impl_->backend->local_origin(); }
 

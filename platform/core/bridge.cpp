@@ -40,7 +40,8 @@ Result<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
     std::array<signed char, 256> t{};
     t.fill(-1);
     const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    for (int i = 0; i < 64; ++i) t[static_cast<unsigned char>(alphabet[i])] = static_cast<signed char>(i);
+    for (int i = 0; i < 64; ++i)
+      t[static_cast<unsigned char>(alphabet[i])] = static_cast<signed char>(i);
     return t;
   }();
   while (!text.empty() && text.back() == '=') text.remove_suffix(1);
@@ -66,7 +67,8 @@ Result<DecodedCall> decode_call(std::string_view payload) {
   DepthCheck depth;
   bool well_formed = json::sax_parse(payload, &depth, json::input_format_t::json, true);
   if (depth.too_deep) {
-    return fail("invalid invocation: arguments nested deeper than " + std::to_string(kMaxArgumentDepth) + " levels");
+    return fail("invalid invocation: arguments nested deeper than " +
+                std::to_string(kMaxArgumentDepth) + " levels");
   }
   if (!well_formed) return fail("invalid invocation: the payload is not valid JSON");
   json message = json::parse(payload, nullptr, false);
@@ -88,9 +90,12 @@ Result<DecodedCall> decode_call(std::string_view payload) {
   return call;
 }
 
-Bridge::Bridge(const Context& context, std::vector<Plugin>& plugins,
-               InvokeHandler& handler, std::string local_origin)
-    : context_(context), plugins_(plugins), handler_(handler), local_origin_(std::move(local_origin)) {}
+Bridge::Bridge(const Context& context, std::vector<Plugin>& plugins, InvokeHandler& handler,
+               std::string local_origin)
+    : context_(context),
+      plugins_(plugins),
+      handler_(handler),
+      local_origin_(std::move(local_origin)) {}
 
 InvokeOrigin Bridge::classify(std::string_view origin) const {
   // Only the asset scheme's own origin is local. An http(s) page whose host merely looks like
@@ -103,8 +108,9 @@ void Bridge::run_handler(Invocation invocation, Call&& call) {
   std::string name = invocation.name;
   Responder held = ResponderAccess::hold(invocation.responder);
   bool recognised = call(std::move(invocation));
-  ResponderAccess::release(held, recognised ? json("command " + name + " returned without answering")
-                                            : json("Command " + name + " not found"));
+  ResponderAccess::release(held, recognised
+                                     ? json("command " + name + " returned without answering")
+                                     : json("Command " + name + " not found"));
 }
 
 void Bridge::invoke(WebView& webview, std::string_view origin, std::string_view payload,
@@ -127,7 +133,8 @@ void Bridge::invoke(WebView& webview, std::string_view origin, std::string_view 
     }
   }
 
-  Invocation invocation{std::move(call->name), std::move(call->body), webview, std::move(responder), {}};
+  Invocation invocation{
+      std::move(call->name), std::move(call->body), webview, std::move(responder), {}};
   if (group_command) {
     if (!grants) {
       invocation.responder.reject(refusal);
@@ -138,7 +145,8 @@ void Bridge::invoke(WebView& webview, std::string_view origin, std::string_view 
     std::string command = invocation.name.substr(separator + 1);
     for (Plugin& plugin : plugins_) {
       if (plugin.name == group && plugin.handler) {
-        run_handler(std::move(invocation), [&](Invocation inv) { return plugin.handler(command, inv, context_); });
+        run_handler(std::move(invocation),
+                    [&](Invocation inv) { return plugin.handler(command, inv, context_); });
         return;
       }
     }
@@ -153,7 +161,8 @@ void Bridge::invoke(WebView& webview, std::string_view origin, std::string_view 
     invocation.responder.reject(refusal);
     return;
   }
-  run_handler(std::move(invocation), [&](Invocation inv) { return handler_ ? handler_(std::move(inv)) : false; });
+  run_handler(std::move(invocation),
+              [&](Invocation inv) { return handler_ ? handler_(std::move(inv)) : false; });
 }
 
 }  // namespace platform::detail

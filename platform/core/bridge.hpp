@@ -32,8 +32,8 @@ Result<DecodedCall> decode_call(std::string_view payload);
 
 class Bridge {
  public:
-  Bridge(const Context& context, std::vector<Plugin>& plugins,
-         InvokeHandler& handler, std::string local_origin);
+  Bridge(const Context& context, std::vector<Plugin>& plugins, InvokeHandler& handler,
+         std::string local_origin);
 
   void invoke(WebView& webview, std::string_view origin, std::string_view payload,
               Responder responder);

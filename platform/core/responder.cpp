@@ -15,7 +15,9 @@ struct Responder::State {
   }
 };
 
-Responder::Responder(Sink sink) : state_(std::make_shared<State>()) { state_->sink = std::move(sink); }
+Responder::Responder(Sink sink) : state_(std::make_shared<State>()) {
+  state_->sink = std::move(sink);
+}
 
 Responder& Responder::operator=(Responder&& other) noexcept {
   if (this != &other) {

@@ -45,12 +45,14 @@ Result<SemanticVersion> SemanticVersion::parse(std::string_view text) {
   std::string_view core = text;
   if (auto plus = core.find('+'); plus != std::string_view::npos) {
     version.build = std::string(core.substr(plus + 1));
-    if (!valid_identifiers(version.build, false)) return fail("invalid build metadata in '" + std::string(text) + "'");
+    if (!valid_identifiers(version.build, false))
+      return fail("invalid build metadata in '" + std::string(text) + "'");
     core = core.substr(0, plus);
   }
   if (auto dash = core.find('-'); dash != std::string_view::npos) {
     version.pre_release = std::string(core.substr(dash + 1));
-    if (!valid_identifiers(version.pre_release, true)) return fail("invalid pre-release in '" + std::string(text) + "'");
+    if (!valid_identifiers(version.pre_release, true))
+      return fail("invalid pre-release in '" + std::string(text) + "'");
     core = core.substr(0, dash);
   }
   std::size_t first = core.find('.');

@@ -16,15 +16,16 @@ GtkBackend::GtkBackend(detail::Host& host, const AppConfiguration& config) : hos
     std::string name = config.identifier.empty() ? config.product_name : config.identifier;
     gchar* data_dir = g_build_filename(g_get_user_data_dir(), name.c_str(), nullptr);
     gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), name.c_str(), nullptr);
-    data = webkit_website_data_manager_new("base-data-directory", data_dir, "base-cache-directory", cache_dir,
-                                           nullptr);
+    data = webkit_website_data_manager_new("base-data-directory", data_dir, "base-cache-directory",
+                                           cache_dir, nullptr);
     g_free(data_dir);
     g_free(cache_dir);
   }
   context_ = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
 
-  webkit_web_context_register_uri_scheme(context_, kAssetScheme, &GtkBackend::serve_request, this, nullptr);
+  webkit_web_context_register_uri_scheme(context_, kAssetScheme, &GtkBackend::serve_request, this,
+                                         nullptr);
   // Secure, so an https frame inside a local page is no mixed content.
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
   webkit_security_manager_register_uri_scheme_as_secure(security, kAssetScheme);
@@ -37,9 +38,12 @@ GtkBackend::~GtkBackend() {
   if (context_) g_object_unref(context_);
 }
 
-std::string GtkBackend::local_origin() const { return std::string(kAssetScheme) + "://" + kAssetHost; }
+std::string GtkBackend::local_origin() const {
+  return std::string(kAssetScheme) + "://" + kAssetHost;
+}
 
-Result<Window*> GtkBackend::create_window(const WindowDefinition& definition, const AppConfiguration& config,
+Result<Window*> GtkBackend::create_window(const WindowDefinition& definition,
+                                          const AppConfiguration& config,
                                           const detail::PageScripts& scripts) {
   unsigned id = next_id_++;
   auto window = std::make_unique<GtkWindowShell>(*this, id, context_, definition, config, scripts);
@@ -90,12 +94,14 @@ void GtkBackend::serve_request(WebKitURISchemeRequest* request, gpointer self) {
 
   GBytes* body = g_bytes_new(response.body.data(), response.body.size());
   GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
-  WebKitURISchemeResponse* reply = webkit_uri_scheme_response_new(stream, static_cast<gint64>(response.body.size()));
+  WebKitURISchemeResponse* reply =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(response.body.size()));
   webkit_uri_scheme_response_set_status(reply, static_cast<guint>(response.status), nullptr);
   webkit_uri_scheme_response_set_content_type(reply, response.content_type.c_str());
   // Content-Type must be among the headers too: setting headers drops the separate content type.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  for (const auto& [name, value] : response.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
+  for (const auto& [name, value] : response.headers)
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
   webkit_uri_scheme_response_set_http_headers(reply, headers);
   webkit_uri_scheme_request_finish_with_response(request, reply);
   g_object_unref(reply);

@@ -31,7 +31,8 @@ constexpr const char* kIsolatedBridgeScript = R"js((function () {
 )js";
 
 GdkRGBA to_gdk(const Rgba& colour) {
-  return GdkRGBA{colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0, colour.alpha / 255.0};
+  return GdkRGBA{colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0,
+                 colour.alpha / 255.0};
 }
 
 // The origin of a URL as the engine reports it for a document: scheme://host[:port], with the
@@ -46,7 +47,8 @@ std::string origin_of(const char* uri) {
   if (scheme && host) {
     origin = std::string(scheme) + "://" + host;
     int port = g_uri_get_port(parsed);
-    bool default_port = (origin.starts_with("https:") && port == 443) || (origin.starts_with("http:") && port == 80);
+    bool default_port = (origin.starts_with("https:") && port == 443) ||
+                        (origin.starts_with("http:") && port == 80);
     if (port > 0 && !default_port) origin += ":" + std::to_string(port);
   }
   g_uri_unref(parsed);
@@ -57,7 +59,8 @@ void set_background(GtkWidget* window, const GdkRGBA& colour) {
   // GTK paints its theme colour until the web view's first paint unless told otherwise.
   char css[96];
   std::snprintf(css, sizeof css, "window { background-color: rgba(%d,%d,%d,%.3f); }",
-                static_cast<int>(colour.red * 255 + 0.5), static_cast<int>(colour.green * 255 + 0.5),
+                static_cast<int>(colour.red * 255 + 0.5),
+                static_cast<int>(colour.green * 255 + 0.5),
                 static_cast<int>(colour.blue * 255 + 0.5), colour.alpha);
   GtkCssProvider* provider = gtk_css_provider_new();
   gtk_css_provider_load_from_data(provider, css, -1, nullptr);
@@ -80,7 +83,8 @@ void on_realize(GtkWidget* widget, gpointer colour_data) {
   }
 }
 
-void on_files_dropped(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData*, guint, guint time, gpointer) {
+void on_files_dropped(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData*, guint,
+                      guint time, gpointer) {
   // The shell takes dropped files; the page never sees them.
   gtk_drag_finish(context, TRUE, FALSE, time);
 }
@@ -94,8 +98,8 @@ Result<> GtkWebViewShell::evaluate_script(std::string script) {
     waiting_.push_back(std::move(script));
     return {};
   }
-  webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), nullptr,
-                                      nullptr, nullptr, nullptr, nullptr);
+  webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()),
+                                      nullptr, nullptr, nullptr, nullptr, nullptr);
   return {};
 }
 
@@ -126,7 +130,8 @@ GtkWindowShell::GtkWindowShell(GtkBackend& backend, unsigned id, WebKitWebContex
   gtk_window_set_accept_focus(window_, definition.focusable);
   if (definition.center) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
   if (definition.position) {
-    gtk_window_move(window_, static_cast<int>(definition.position->x), static_cast<int>(definition.position->y));
+    gtk_window_move(window_, static_cast<int>(definition.position->x),
+                    static_cast<int>(definition.position->y));
   }
 
   const int width = static_cast<int>(definition.width);
@@ -144,27 +149,32 @@ GtkWindowShell::GtkWindowShell(GtkBackend& backend, unsigned id, WebKitWebContex
     hints.max_height = static_cast<int>(definition.max_height.value_or(G_MAXSHORT));
     mask |= GDK_HINT_MAX_SIZE;
   }
-  if (mask) gtk_window_set_geometry_hints(window_, nullptr, &hints, static_cast<GdkWindowHints>(mask));
+  if (mask)
+    gtk_window_set_geometry_hints(window_, nullptr, &hints, static_cast<GdkWindowHints>(mask));
   gtk_window_set_resizable(window_, definition.resizable);
 
   if (config.default_window_icon.width > 0) {
     const RgbaImage& icon = config.default_window_icon;
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon.pixels.data(), GDK_COLORSPACE_RGB, TRUE, 8,
-                                                 static_cast<int>(icon.width), static_cast<int>(icon.height),
-                                                 static_cast<int>(icon.width * 4), nullptr, nullptr);
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(
+        icon.pixels.data(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+        static_cast<int>(icon.height), static_cast<int>(icon.width * 4), nullptr, nullptr);
     gtk_window_set_icon(window_, pixbuf);
     g_object_unref(pixbuf);
   }
 
   content_ = webkit_user_content_manager_new();
-  webkit_user_content_manager_register_script_message_handler_with_reply(content_, kBridgeHandler, kBridgeWorld);
-  g_signal_connect(content_, "script-message-with-reply-received::platformBridge", G_CALLBACK(on_bridge_message), this);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content_, kBridgeHandler,
+                                                                         kBridgeWorld);
+  g_signal_connect(content_, "script-message-with-reply-received::platformBridge",
+                   G_CALLBACK(on_bridge_message), this);
   auto add_script = [&](const char* source, const char* world) {
     WebKitUserScript* script =
-        world ? webkit_user_script_new_for_world(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr)
-              : webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        world
+            ? webkit_user_script_new_for_world(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
+                                               nullptr, nullptr)
+            : webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content_, script);
     webkit_user_script_unref(script);
   };
@@ -176,7 +186,8 @@ GtkWindowShell::GtkWindowShell(GtkBackend& backend, unsigned id, WebKitWebContex
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_javascript(settings, !definition.javascript_disabled);
   webkit_settings_set_enable_developer_extras(settings, definition.devtools.value_or(false));
-  if (definition.user_agent) webkit_settings_set_user_agent(settings, definition.user_agent->c_str());
+  if (definition.user_agent)
+    webkit_settings_set_user_agent(settings, definition.user_agent->c_str());
   if (!definition.resizable) gtk_widget_set_size_request(GTK_WIDGET(view), width, height);
 
   if (definition.background_color) {
@@ -268,7 +279,8 @@ gboolean GtkWindowShell::on_button_press(GtkWidget*, GdkEventButton* event, gpoi
   // Remembered for begin_move_drag; the page still gets the press.
   if (event->type == GDK_BUTTON_PRESS) {
     static_cast<GtkWindowShell*>(self)->last_press_ =
-        Press{event->button, static_cast<gint>(event->x_root), static_cast<gint>(event->y_root), event->time};
+        Press{event->button, static_cast<gint>(event->x_root), static_cast<gint>(event->y_root),
+              event->time};
   }
   return FALSE;
 }
@@ -309,11 +321,13 @@ gboolean GtkWindowShell::on_bridge_message(WebKitUserContentManager*, JSCValue* 
   });
 
   // The origin read in the isolated world must agree with the document the view shows.
-  if (!origin || !payload || *origin != origin_of(webkit_web_view_get_uri(window->view_->widget()))) {
+  if (!origin || !payload ||
+      *origin != origin_of(webkit_web_view_get_uri(window->view_->widget()))) {
     responder.reject("invalid invocation: the calling document's origin could not be verified");
     return TRUE;
   }
-  window->backend_.host().invoke(*window->view_, std::move(*origin), std::move(*payload), std::move(responder));
+  window->backend_.host().invoke(*window->view_, std::move(*origin), std::move(*payload),
+                                 std::move(responder));
   return TRUE;
 }
 

@@ -33,11 +33,14 @@ std::string describe(const json& value) {
 
 platform::Result<std::string> decode_url_argument(const platform::InvokeBody& body) {
   const json* args = std::get_if<json>(&body);
-  if (!args) return platform::fail("command open_url expected a value for key url but the IPC call used a bytes payload");
+  if (!args)
+    return platform::fail(
+        "command open_url expected a value for key url but the IPC call used a bytes payload");
   if (!args->is_object()) return platform::fail("command open_url missing required key url");
   auto url = args->find("url");
   if (url == args->end()) return platform::fail("command open_url missing required key url");
-  if (!url->is_string()) return platform::fail("invalid type: " + describe(*url) + ", expected a string");
+  if (!url->is_string())
+    return platform::fail("invalid type: " + describe(*url) + ", expected a string");
   return url->get<std::string>();
 }
 

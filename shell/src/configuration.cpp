@@ -34,8 +34,8 @@ platform::AppConfiguration make_configuration() {
   config.with_global_bridge = true;
   config.remote_url = std::string(kRemoteOrigin);
   config.frontend_dist = "../src";
-  config.bundle_icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
-                         "icons/icon.ico"};
+  config.bundle_icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
+                         "icons/icon.icns", "icons/icon.ico"};
   config.default_window_icon = default_window_icon();
   return config;
 }

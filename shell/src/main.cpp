@@ -20,9 +20,10 @@ constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
 // thread of its own and handed back.
 platform::Context build_context() {
   std::optional<platform::Context> context;
-  auto started = platform::run_on_thread_and_join("build-context", kContextStackBytes,
-                                                  [&] { context.emplace(halvorine::make_context()); });
-  if (!started) platform::fatal("unable to create thread with 8MiB stack: " + started.error().message);
+  auto started = platform::run_on_thread_and_join(
+      "build-context", kContextStackBytes, [&] { context.emplace(halvorine::make_context()); });
+  if (!started)
+    platform::fatal("unable to create thread with 8MiB stack: " + started.error().message);
   return std::move(*context);
 }
 

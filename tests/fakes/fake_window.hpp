@@ -69,7 +69,8 @@ inline platform::Window& FakeWebView::window() { return window_; }
 struct AnswerLog {
   std::vector<platform::Answer> answers;
   platform::Responder responder() {
-    return platform::Responder([this](platform::Answer answer) { answers.push_back(std::move(answer)); });
+    return platform::Responder(
+        [this](platform::Answer answer) { answers.push_back(std::move(answer)); });
   }
 };
 

@@ -53,7 +53,8 @@ bool handle(platform::Invocation invocation) {
   }
   if (name == "length") {
     const json& args = std::get<json>(invocation.body);
-    invocation.responder.resolve(std::to_string(args.at("text").get_ref<const std::string&>().size()));
+    invocation.responder.resolve(
+        std::to_string(args.at("text").get_ref<const std::string&>().size()));
     return true;
   }
   if (name == "count") {
@@ -90,12 +91,14 @@ bool handle(platform::Invocation invocation) {
 
 int main() {
   platform::Builder builder = platform::Builder::with_defaults();
-  builder.plugin(platform::Plugin{"probe", {}, [](std::string_view command, platform::Invocation& invocation,
-                                                  const platform::Context&) {
-                                    if (command != "granted") return false;
-                                    invocation.responder.resolve("\"granted\"");
-                                    return true;
-                                  }});
+  builder.plugin(platform::Plugin{
+      "probe",
+      {},
+      [](std::string_view command, platform::Invocation& invocation, const platform::Context&) {
+        if (command != "granted") return false;
+        invocation.responder.resolve("\"granted\"");
+        return true;
+      }});
   builder.invoke_handler(handle);
   auto app = std::move(builder).build(make_context());
   if (!app) {

@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
     std::printf("setup %s\n", result ? "succeeded" : "failed");
     return result;
   });
-  auto app = std::move(builder).build(platform::Context{std::move(config), {}, setup_test::embedded_assets()});
+  auto app = std::move(builder).build(
+      platform::Context{std::move(config), {}, setup_test::embedded_assets()});
   if (!app) return 2;
   int status = app->run();
   std::printf("setup ran %d time(s); exit %d\n", setups, status);

@@ -1,9 +1,10 @@
 // The portable half of the bridge: what it makes of page payloads, and where it routes or
 // refuses each call, with a fake web view in place of the engine.
 
+#include "bridge.hpp"
+
 #include <gtest/gtest.h>
 
-#include "bridge.hpp"
 #include "fake_window.hpp"
 
 namespace {
@@ -31,18 +32,39 @@ TEST(DecodeCall, TurnsPayloadsIntoNamesAndBodiesOrClearFailures) {
       {"args as given", R"({"cmd":"a","args":{"k":[1,2]}})", "a", json{{"k", {1, 2}}}},
       {"no args: an empty record", R"({"cmd":"a"})", "a", json::object()},
       {"null args stay null", R"({"cmd":"a","args":null})", "a", json(nullptr)},
-      {"bytes are base64", R"({"cmd":"b","bytes":"AAH+/w=="})", "b", std::vector<std::uint8_t>{0, 1, 254, 255}},
+      {"bytes are base64", R"({"cmd":"b","bytes":"AAH+/w=="})", "b",
+       std::vector<std::uint8_t>{0, 1, 254, 255}},
       {"empty bytes", R"({"cmd":"b","bytes":""})", "b", std::vector<std::uint8_t>{}},
       {"an empty name is a name", R"({"cmd":""})", "", json::object()},
       {"not JSON", "{cmd:", {}, {}, "invalid invocation: the payload is not valid JSON"},
       {"empty payload", "", {}, {}, "invalid invocation: the payload is not valid JSON"},
       {"not an object", "[1]", {}, {}, "invalid invocation: the payload is not an object"},
       {"no name", R"({"args":{}})", {}, {}, "invalid invocation: the command name is not a string"},
-      {"a number for a name", R"({"cmd":5})", {}, {}, "invalid invocation: the command name is not a string"},
-      {"bytes not base64", R"({"cmd":"b","bytes":"@@"})", {}, {}, "invalid invocation: bytes are not base64"},
-      {"invalid UTF-8", "{\"cmd\":\"\xff\xfe\"}", {}, {}, "invalid invocation: the payload is not valid JSON"},
-      {"a lone surrogate", R"({"cmd":"\ud800"})", {}, {}, "invalid invocation: the payload is not valid JSON"},
-      {"nested 100000 deep", nested(100000), {}, {}, "invalid invocation: arguments nested deeper than 512 levels"},
+      {"a number for a name",
+       R"({"cmd":5})",
+       {},
+       {},
+       "invalid invocation: the command name is not a string"},
+      {"bytes not base64",
+       R"({"cmd":"b","bytes":"@@"})",
+       {},
+       {},
+       "invalid invocation: bytes are not base64"},
+      {"invalid UTF-8",
+       "{\"cmd\":\"\xff\xfe\"}",
+       {},
+       {},
+       "invalid invocation: the payload is not valid JSON"},
+      {"a lone surrogate",
+       R"({"cmd":"\ud800"})",
+       {},
+       {},
+       "invalid invocation: the payload is not valid JSON"},
+      {"nested 100000 deep",
+       nested(100000),
+       {},
+       {},
+       "invalid invocation: arguments nested deeper than 512 levels"},
       {"nested just deep enough", nested(511), "x", {}},
   };
   for (const Row& row : rows) {
@@ -89,18 +111,20 @@ struct BridgeFixture : ::testing::Test {
       invocation.responder.resolve("null");
       return true;
     };
-    plugins.push_back(platform::Plugin{"probe", {}, [this](std::string_view command, platform::Invocation& inv,
-                                                           const platform::Context&) {
-                                         handled.push_back("probe:" + std::string(command));
-                                         if (command == "reenter") {
-                                           // A command may use the bridge again: the policy lock
-                                           // is no longer held while it runs.
-                                           bridge->invoke(window.view(), "app://localhost", R"({"cmd":"probe.granted"})",
-                                                          log.responder());
-                                         }
-                                         inv.responder.resolve("\"done\"");
-                                         return true;
-                                       }});
+    plugins.push_back(platform::Plugin{
+        "probe",
+        {},
+        [this](std::string_view command, platform::Invocation& inv, const platform::Context&) {
+          handled.push_back("probe:" + std::string(command));
+          if (command == "reenter") {
+            // A command may use the bridge again: the policy lock
+            // is no longer held while it runs.
+            bridge->invoke(window.view(), "app://localhost", R"({"cmd":"probe.granted"})",
+                           log.responder());
+          }
+          inv.responder.resolve("\"done\"");
+          return true;
+        }});
     bridge = std::make_unique<Bridge>(context, plugins, handler, "app://localhost");
   }
 
@@ -125,15 +149,22 @@ TEST_F(BridgeFixture, RoutesAdmitsAndRefusesByNameAndOrigin) {
   const std::vector<Row> rows = {
       {"own command from the local pages", local, "known", true, "null"},
       {"own command from the remote application", remote, "known", true, "null"},
-      {"own command from another origin is refused", "https://evil.test", "known", false, "Command known not allowed by ACL"},
-      {"an http page on the local host is not local", "http://localhost", "known", false, "Command known not allowed by ACL"},
-      {"the remote host over http is not the remote application", "http://remote.test", "known", false, "Command known not allowed by ACL"},
+      {"own command from another origin is refused", "https://evil.test", "known", false,
+       "Command known not allowed by ACL"},
+      {"an http page on the local host is not local", "http://localhost", "known", false,
+       "Command known not allowed by ACL"},
+      {"the remote host over http is not the remote application", "http://remote.test", "known",
+       false, "Command known not allowed by ACL"},
       {"an unknown plain name is not found", local, "unknown", false, "Command unknown not found"},
       {"a granted group command runs", local, "probe.granted", true, "\"done\""},
-      {"a grant for local pages does not admit the remote application", remote, "probe.granted", false, "Command probe.granted not allowed by ACL"},
-      {"an ungranted group command is refused", local, "probe.other", false, "Command probe.other not allowed by ACL"},
-      {"a group that does not exist is refused", local, "nothing.here", false, "Command nothing.here not allowed by ACL"},
-      {"granted, but no such group offered: not found", local, "nogroup.thing", false, "Command nogroup.thing not found"},
+      {"a grant for local pages does not admit the remote application", remote, "probe.granted",
+       false, "Command probe.granted not allowed by ACL"},
+      {"an ungranted group command is refused", local, "probe.other", false,
+       "Command probe.other not allowed by ACL"},
+      {"a group that does not exist is refused", local, "nothing.here", false,
+       "Command nothing.here not allowed by ACL"},
+      {"granted, but no such group offered: not found", local, "nogroup.thing", false,
+       "Command nogroup.thing not found"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

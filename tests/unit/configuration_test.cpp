@@ -1,11 +1,12 @@
 // Halvorine's compiled-in configuration, the window record's defaults and version parsing.
 
+#include "configuration.hpp"
+
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "configuration.hpp"
 #include "halvorine/build_config.hpp"
 
 namespace {
@@ -21,8 +22,8 @@ TEST(Configuration, HoldsHalvorinesIdentityWindowAndSettings) {
   EXPECT_EQ(config.remote_url, halvorine::kRemoteOrigin);
   EXPECT_EQ(config.frontend_dist, "../src");
   EXPECT_EQ(config.bundle_icons, (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
-                                                           "icons/128x128@2x.png", "icons/icon.icns",
-                                                           "icons/icon.ico"}));
+                                                           "icons/128x128@2x.png",
+                                                           "icons/icon.icns", "icons/icon.ico"}));
 
   const platform::SecuritySettings& security = config.security;
   EXPECT_FALSE(security.csp);
@@ -55,16 +56,17 @@ TEST(Configuration, TheMainWindowDiffersFromTheRecordsDefaultsOnlyWhereIntended)
   EXPECT_EQ(main.url.kind, platform::WindowUrl::Kind::app);
   EXPECT_EQ(main.url.value, "index.html");
   auto fields = [](const platform::WindowDefinition& w) {
-    return std::tuple(w.title, w.width, w.height, w.min_width, w.min_height, w.max_width, w.max_height,
-                      w.position.has_value(), w.center, w.prevent_overflow_margin, w.resizable, w.maximizable,
-                      w.minimizable, w.closable, w.decorations, w.shadow, w.transparent, w.fullscreen,
-                      w.maximized, w.visible, w.focus, w.focusable, w.always_on_top, w.always_on_bottom,
-                      w.skip_taskbar, w.content_protected, w.background_color, w.theme,
-                      w.window_effects.has_value(), w.window_class_name, w.parent, w.drag_drop_enabled,
-                      w.zoom_hotkeys_enabled, w.javascript_disabled, w.incognito, w.use_https_scheme,
-                      w.user_agent, w.additional_browser_args, w.proxy_url, w.browser_extensions_enabled,
-                      w.data_directory, w.data_store_identifier, w.devtools, w.background_throttling,
-                      w.scroll_bar_style);
+    return std::tuple(
+        w.title, w.width, w.height, w.min_width, w.min_height, w.max_width, w.max_height,
+        w.position.has_value(), w.center, w.prevent_overflow_margin, w.resizable, w.maximizable,
+        w.minimizable, w.closable, w.decorations, w.shadow, w.transparent, w.fullscreen,
+        w.maximized, w.visible, w.focus, w.focusable, w.always_on_top, w.always_on_bottom,
+        w.skip_taskbar, w.content_protected, w.background_color, w.theme,
+        w.window_effects.has_value(), w.window_class_name, w.parent, w.drag_drop_enabled,
+        w.zoom_hotkeys_enabled, w.javascript_disabled, w.incognito, w.use_https_scheme,
+        w.user_agent, w.additional_browser_args, w.proxy_url, w.browser_extensions_enabled,
+        w.data_directory, w.data_store_identifier, w.devtools, w.background_throttling,
+        w.scroll_bar_style);
   };
   EXPECT_EQ(fields(main), fields(expected));
 
@@ -74,7 +76,8 @@ TEST(Configuration, TheMainWindowDiffersFromTheRecordsDefaultsOnlyWhereIntended)
   EXPECT_EQ(defaults.height, 600);
   EXPECT_TRUE(defaults.resizable && defaults.decorations && defaults.shadow && defaults.visible);
   EXPECT_TRUE(defaults.drag_drop_enabled);
-  EXPECT_FALSE(defaults.zoom_hotkeys_enabled || defaults.incognito || defaults.devtools.has_value());
+  EXPECT_FALSE(defaults.zoom_hotkeys_enabled || defaults.incognito ||
+               defaults.devtools.has_value());
 }
 
 TEST(Configuration, TheWindowIconIsTheLargestIconImageAsRgba) {
@@ -83,13 +86,16 @@ TEST(Configuration, TheWindowIconIsTheLargestIconImageAsRgba) {
   ASSERT_EQ(icon.height, 256u);
   ASSERT_EQ(icon.pixels.size(), 262144u);
 
-  GdkPixbuf* source = gdk_pixbuf_new_from_file(HALVORINE_SOURCE_DIR "/shell/icons/128x128@2x.png", nullptr);
+  GdkPixbuf* source =
+      gdk_pixbuf_new_from_file(HALVORINE_SOURCE_DIR "/shell/icons/128x128@2x.png", nullptr);
   ASSERT_NE(source, nullptr);
   ASSERT_EQ(gdk_pixbuf_get_n_channels(source), 4);
   const int stride = gdk_pixbuf_get_rowstride(source);
   const guchar* pixels = gdk_pixbuf_get_pixels(source);
   bool same = true;
-  for (int y = 0; y < 256 && same; ++y) same = std::equal(pixels + y * stride, pixels + y * stride + 1024, icon.pixels.data() + y * 1024);
+  for (int y = 0; y < 256 && same; ++y)
+    same =
+        std::equal(pixels + y * stride, pixels + y * stride + 1024, icon.pixels.data() + y * 1024);
   g_object_unref(source);
   EXPECT_TRUE(same);
 }
@@ -105,7 +111,8 @@ TEST(SemanticVersion, ParsesStrictlyOrSaysWhy) {
       {"1.2.3-rc.1+build.5", platform::SemanticVersion{1, 2, 3, "rc.1", "build.5"}},
       {"1.2.3-0a.x-y", platform::SemanticVersion{1, 2, 3, "0a.x-y", ""}},
       {"1.2.3+001", platform::SemanticVersion{1, 2, 3, "", "001"}},
-      {"18446744073709551615.0.0", platform::SemanticVersion{18446744073709551615ull, 0, 0, "", ""}},
+      {"18446744073709551615.0.0",
+       platform::SemanticVersion{18446744073709551615ull, 0, 0, "", ""}},
       {"2.1", {}},
       {"2.1.0.0", {}},
       {"02.1.0", {}},

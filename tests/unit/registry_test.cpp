@@ -1,9 +1,10 @@
 // Looking a window up by its web view's label.
 
+#include "registry.hpp"
+
 #include <gtest/gtest.h>
 
 #include "fake_window.hpp"
-#include "registry.hpp"
 
 namespace {
 

@@ -15,7 +15,9 @@ struct Error {
 template <class T = void>
 using Result = std::expected<T, Error>;
 
-inline std::unexpected<Error> fail(std::string message) { return std::unexpected(Error{std::move(message)}); }
+inline std::unexpected<Error> fail(std::string message) {
+  return std::unexpected(Error{std::move(message)});
+}
 
 // Writes one diagnostic (the message and where it was detected) to standard error and ends the
 // process at once: no unwinding, no destructors, no flushing of buffered streams.
