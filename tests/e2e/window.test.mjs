@@ -7,6 +7,7 @@ import { launch, SIZE, stopAll, TITLE } from './lib/app.mjs';
 import { startDesktop } from './lib/display.mjs';
 import { notInNamespace, workDir } from './lib/env.mjs';
 import { startFixture } from './lib/fixture.mjs';
+import { waitFor } from './lib/process.mjs';
 import { classify, looksRemote } from './lib/paint.mjs';
 import { ScreenGrabber } from './lib/xgrab.mjs';
 import { X11 } from './lib/x11.mjs';
@@ -197,7 +198,9 @@ describe('the window', { skip: notInNamespace }, () => {
       for (const state of ['MAXIMIZED_VERT', 'MAXIMIZED_HORZ', 'FULLSCREEN', 'HIDDEN', 'ABOVE', 'BELOW']) {
         assert.ok(!facts.netState.includes(`_NET_WM_STATE_${state}`), `_NET_WM_STATE has no ${state}`);
       }
-      assert.equal(await x11.activeWindow(), id, 'the new window has the focus');
+      await waitFor('the new window to have the focus', async () => (await x11.activeWindow()) === id, {
+        timeoutMs: 5000,
+      });
     });
 
     test('keeps its size when the user drags its corner with the window manager', async () => {

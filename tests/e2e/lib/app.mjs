@@ -3,6 +3,7 @@ import { mkdirSync, mkdtempSync } from 'node:fs';
 import { join } from 'node:path';
 import { binary, workDir } from './env.mjs';
 import { Proc, waitFor } from './process.mjs';
+import { installUrlHandler } from './urlhandler.mjs';
 import { X11 } from './x11.mjs';
 
 export const TITLE = 'Halvorine';
@@ -35,10 +36,13 @@ function environment(display, home, extraEnv) {
 }
 
 export class App {
-  constructor(display, { args = [], env = {} } = {}) {
+  // urlHandler: install a fake default handler for web, mail and phone URLs; openedUrls() then
+  // lists the argv of each launch it got.
+  constructor(display, { args = [], env = {}, urlHandler = false } = {}) {
     this.x11 = new X11(display);
     this.home = mkdtempSync(join(workDir(), 'home-'));
     this.args = args;
+    this.openedUrls = urlHandler ? installUrlHandler(this.home) : () => [];
     this.proc = new Proc('halvorine', binary, args, { env: environment(display, this.home, env) });
     running.add(this);
     this.proc.exited.then(() => running.delete(this));

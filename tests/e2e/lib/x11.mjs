@@ -215,8 +215,7 @@ export class X11 {
     if (rect) args.push('-crop', `${rect.width}x${rect.height}+${rect.x}+${rect.y}`, '+repage');
     args.push('-depth', '8', 'rgb:-');
     const { stdout } = await run(IMPORT, args, { env: this.env, binary: true, timeoutMs: 10000 });
-    const width = rect?.width ?? (await this.screenSize()).width;
-    const height = rect?.height ?? (await this.screenSize()).height;
+    const { width, height } = rect ?? (await this.screenSize());
     if (stdout.length !== width * height * 3) {
       throw new Error(`import gave ${stdout.length} bytes for ${width}x${height}`);
     }
