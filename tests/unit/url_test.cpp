@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -136,4 +137,48 @@ TEST(UrlConformance, ToAsciiThroughHostParser) {
   std::printf("toascii.json: %d of %d cases pass\n", passed, total);
 }
 
+TEST(UrlRobustness, HugeInputsParseInLinearTime) {
+  struct Case {
+    std::string input;
+    bool parses;
+    const char* shows;
+  };
+  std::string dots;
+  for (int i = 0; i < 100000; ++i) dots += "../";
+  std::string labels;
+  for (int i = 0; i < 100000; ++i) labels += "a.";
+  const Case cases[] = {
+      {"https://h/" + dots + "x", true, "many dot segments shorten the path one by one"},
+      {"https://" + labels + "com/", true, "a host of many labels"},
+      {"https://" + std::string(100000, '9') + "/", false, "an IPv4 number far beyond 32 bits"},
+      {"https://0x" + std::string(100000, 'f') + "/", false, "a huge hexadecimal IPv4 number"},
+      {"https://[" + std::string(100000, ':') + "]/", false, "an IPv6 address of colons only"},
+      {"https://" + std::string(100000, '%') + "/", false,
+       "percent signs are forbidden in domains"},
+      {"https://\xc3\xa9" + std::string(100000, 'a') + "/", false,
+       "a non-ASCII label too long for the IDNA library"},
+      {"https://\xc3\xa9" + std::string(200, 'a') + "/", true,
+       "a long non-ASCII label: the DNS length limit is not applied"},
+      {"foo:" + std::string(100000, ' ') + "#", true, "an opaque path of spaces"},
+      {std::string(100000, '\t'), false, "only removable code points, then nothing to parse"},
+      {"https://h/?" + std::string(100000, '\xff'), true, "invalid UTF-8 becomes U+FFFD, encoded"},
+  };
+  for (const Case& c : cases) {
+    auto start = std::chrono::steady_clock::now();
+    auto url = Url::parse(c.input);
+    auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(url.has_value(), c.parses) << c.shows;
+    EXPECT_LT(elapsed, std::chrono::seconds(2)) << c.shows;
+  }
+}
+
+TEST(UrlParse, RelativeInputNeedsAUsableBase) {
+  EXPECT_FALSE(Url::parse("/path")) << "no base";
+  auto opaque = Url::parse("mailto:someone@example.com");
+  ASSERT_TRUE(opaque);
+  EXPECT_FALSE(Url::parse("other", &*opaque)) << "a base with an opaque path";
+  auto with_fragment = Url::parse("#top", &*opaque);
+  ASSERT_TRUE(with_fragment) << "only a fragment may be resolved against an opaque path";
+  EXPECT_EQ(with_fragment->href(), "mailto:someone@example.com#top");
+}
 }  // namespace
