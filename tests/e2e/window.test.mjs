@@ -8,7 +8,7 @@ import { startDesktop } from './lib/display.mjs';
 import { notInNamespace, workDir } from './lib/env.mjs';
 import { startFixture } from './lib/fixture.mjs';
 import { waitFor } from './lib/process.mjs';
-import { classify, looksRemote } from './lib/paint.mjs';
+import { classify } from './lib/paint.mjs';
 import { ScreenGrabber } from './lib/xgrab.mjs';
 import { X11 } from './lib/x11.mjs';
 
@@ -50,7 +50,8 @@ const exitOf = (exit) => exit && { code: exit.code, signal: exit.signal };
 
 // Screenshots of the screen, as fast as they come, from the start of the program until the
 // remote page has been fully revealed (at least minMs, at most maxMs). Until the window has been
-// found the whole screen is taken; it is cut to the window's area once its place is known.
+// found the whole screen is taken, and kept only once some window has been mapped; after that
+// only the window's area is taken and judged at once, so the film holds verdicts, not pictures.
 // Each frame says whether the window was already mapped when it was taken.
 async function filmStart(x11, start, { minMs, maxMs }) {
   const grabber = await ScreenGrabber.open(x11.display);
@@ -73,14 +74,35 @@ async function filmStart(x11, start, { minMs, maxMs }) {
       await sleep(25);
     }
   })();
+  // Pictures that may show a fault are kept for the failure message: the first few of those
+  // taken before the window was found, and the first few of those after.
+  const keepers = [0, 0];
+  const judge = (frame, phase) => {
+    const image = frame.grab.image(rect);
+    delete frame.grab;
+    Object.assign(frame, classify(image));
+    const suspect = frame.state === 'wrong' || (frame.state === 'unpainted' && frame.mapsSeen > 0);
+    if (suspect && keepers[phase]++ < 5) frame.image = image;
+  };
   const frames = [];
   try {
     for (;;) {
       const at = performance.now();
       if (at - t0 > maxMs || !app.proc.running) break;
-      const grab = await grabber.grab(rect ?? undefined);
-      frames.push({ at: at - t0, grab });
-      if (rect && grab.rect === rect && at - t0 > minMs && looksRemote(grab.image())) break;
+      const cut = rect;
+      const grab = await grabber.grab(cut ?? undefined);
+      const frame = { at: at - t0, mapsSeen: grab.mapsSeen };
+      if (cut) {
+        frame.grab = grab;
+        judge(frame, 1);
+        frames.push(frame);
+        if (at - t0 > minMs && frame.state === 'remote') break;
+      } else if (grab.mapsSeen > 0) {
+        frame.grab = grab;
+        frames.push(frame);
+      } else {
+        frames.push({ ...frame, state: 'unpainted' }); // nothing is mapped yet: bare root
+      }
       // Leave the machine some breath: the program under test is starting at the same time.
       await sleep(5);
     }
@@ -89,14 +111,10 @@ async function filmStart(x11, start, { minMs, maxMs }) {
   }
   await finder;
   if (!rect) return { app, rect, frames: [] };
+  for (const frame of frames) if (frame.grab) judge(frame, 0);
   const topLevel = await x11.topLevelOf(id);
   const mapIndex = grabber.maps.findIndex((m) => m.window === topLevel);
-  for (const frame of frames) {
-    frame.image = frame.grab.image(rect);
-    frame.mapped = mapIndex >= 0 && frame.grab.mapsSeen > mapIndex;
-    delete frame.grab;
-    Object.assign(frame, classify(frame.image));
-  }
+  for (const frame of frames) frame.mapped = mapIndex >= 0 && frame.mapsSeen > mapIndex;
   const mappedAt = mapIndex >= 0 ? grabber.maps[mapIndex].at - t0 : null;
   return { app, rect, mappedAt, frames };
 }
@@ -136,15 +154,19 @@ describe('the window', { skip: notInNamespace }, () => {
     t.diagnostic(`window mapped at ${film.mappedAt.toFixed(0)} ms; ${frames.length} frames: ${summary}`);
 
     const keep = async (frame, why) => {
-      const path = join(workDir(), `first-frames-${frame.at.toFixed(0)}ms.png`);
-      await frame.image.savePng(path);
-      return `${why} at ${frame.at.toFixed(0)} ms after start (${path}): ` +
+      let where = '';
+      if (frame.image) {
+        const path = join(workDir(), `first-frames-${frame.at.toFixed(0)}ms.png`);
+        await frame.image.savePng(path);
+        where = ` (picture: ${path}, kept with HALVORINE_E2E_KEEP=1)`;
+      }
+      return `${why} at ${frame.at.toFixed(0)} ms after start${where}: ` +
         `colours ${JSON.stringify(frame.wrongColours)}, black ${frame.black}, #f6f5f4 ${frame.theme}`;
     };
     for (const frame of frames) {
       if (frame.state === 'wrong') assert.fail(await keep(frame, 'a frame shows neither the loader nor the remote page'));
       if (frame.state === 'unpainted' && frame.mapped) {
-        assert.fail(await keep(frame, 'the mapped window shows what lies beneath it'));
+        assert.fail(await keep(frame, 'the mapped window paints nothing, showing what lies beneath (black on a plain desktop)'));
       }
     }
     const painted = frames.filter((f) => f.state !== 'unpainted');
