@@ -2,7 +2,7 @@
 import { mkdirSync, mkdtempSync } from 'node:fs';
 import { join } from 'node:path';
 import { binary, workDir } from './env.mjs';
-import { Proc, waitFor } from './process.mjs';
+import { GiveUp, Proc, waitFor } from './process.mjs';
 import { installUrlHandler } from './urlhandler.mjs';
 import { X11 } from './x11.mjs';
 
@@ -58,7 +58,7 @@ export class App {
     this.windowId = await waitFor(
       `a mapped window of ${binary}`,
       async () => {
-        if (!this.proc.running) throw new Error(`the program ended\n${this.proc.describe()}`);
+        if (!this.proc.running) throw new GiveUp(`the program ended\n${this.proc.describe()}`);
         const ids = await this.x11.windowsOfPid(this.pid, { visible: true });
         return ids.length === 1 ? ids[0] : null;
       },

@@ -1,7 +1,7 @@
 // A private X display with a window manager, started fresh for a test file.
 import { mkdirSync, mkdtempSync } from 'node:fs';
 import { join } from 'node:path';
-import { Proc, run, waitFor, withDeadline } from './process.mjs';
+import { GiveUp, Proc, run, waitFor, withDeadline } from './process.mjs';
 import { workDir } from './env.mjs';
 
 export const SCREEN = { width: 1920, height: 1080 };
@@ -52,7 +52,7 @@ export async function startOpenbox(display) {
     await waitFor(
       'openbox to manage the screen',
       async () => {
-        if (!proc.running) throw new Error(`openbox ended\n${proc.describe()}`);
+        if (!proc.running) throw new GiveUp(`openbox ended\n${proc.describe()}`);
         const result = await run('wmctrl', ['-m'], { env: { ...env }, timeoutMs: 3000 });
         return result.code === 0 && /openbox/i.test(result.stdout);
       },

@@ -116,7 +116,12 @@ export class Fixture {
           ...context('remote'),
           SNICallback: (name, done) => done(null, contexts.get(name.toLowerCase()) ?? contexts.values().next().value),
         },
-        (req, res) => this.handle(req, res),
+        (req, res) =>
+          this.handle(req, res).catch((error) => {
+            // A broken request must not take the test process down; the test sees the 500.
+            if (!res.headersSent) res.writeHead(500, { 'Content-Type': 'text/plain' });
+            res.end(`${error.stack}\n`);
+          }),
       );
       server.on('connection', (socket) => {
         this.sockets.add(socket);

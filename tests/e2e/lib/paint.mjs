@@ -83,19 +83,3 @@ export function classify(image) {
   const wrongColours = [...wrong].sort((a, b) => b[1] - a[1]).slice(0, 5);
   return { state, loader, remote, mixed, black, theme, wrongColours };
 }
-
-// A quick look for the capture loop: whether the window shows the remote page everywhere, judged
-// from a sparse grid of pixels.
-export function looksRemote(image) {
-  const p = [0, 0, 0];
-  for (let y = 5; y < image.height; y += 37) {
-    for (let x = 5; x < image.width; x += 41) {
-      const i = (y * image.width + x) * 3;
-      p[0] = image.data[i];
-      p[1] = image.data[i + 1];
-      p[2] = image.data[i + 2];
-      if (!near(p, REMOTE_COLOUR)) return false;
-    }
-  }
-  return true;
-}

@@ -132,7 +132,11 @@ export async function check(command, args, options) {
   return result.stdout;
 }
 
-// Polls probe until it returns something other than undefined, null or false.
+// Thrown by a waitFor probe when waiting longer is pointless (the process it waits for ended).
+export class GiveUp extends Error {}
+
+// Polls probe until it returns something other than undefined, null or false. A probe that
+// throws is asked again, until the deadline, unless it throws GiveUp.
 export async function waitFor(what, probe, { timeoutMs = 10000, intervalMs = 50 } = {}) {
   const deadline = performance.now() + timeoutMs;
   let lastError;
@@ -142,6 +146,7 @@ export async function waitFor(what, probe, { timeoutMs = 10000, intervalMs = 50 
       if (value !== undefined && value !== null && value !== false) return value;
       lastError = undefined;
     } catch (error) {
+      if (error instanceof GiveUp) throw error;
       lastError = error;
     }
     if (performance.now() >= deadline) {
