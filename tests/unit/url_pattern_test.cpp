@@ -492,6 +492,20 @@ TEST(UrlPatternRobustness, DeepAndHugeInputsEndInErrorsOrResults) {
   EXPECT_FALSE(UrlPattern::compile("https://h/" + braces));
   EXPECT_FALSE(UrlPattern::compile(std::string(1 << 20, '(')));
 
+  // Patterns near the length limit, with many parts or a class of many items, end quickly
+  // (compiled or refused), and so does one beyond the limit.
+  std::string many_names = "/";
+  for (int i = 0; i < 8000; ++i) many_names += ":p" + std::to_string(i) + "/";
+  std::string big_class = "/([";
+  for (int i = 0; i < 15000; ++i) big_class += (i % 2 ? "a" : "\\d");
+  big_class += "])";
+  for (const std::string& pathname : {many_names, big_class, std::string(100000, 'a')}) {
+    auto start = std::chrono::steady_clock::now();
+    (void)UrlPattern::compile(UrlPatternInit{.pathname = pathname});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2))
+        << pathname.substr(0, 40);
+  }
+
   // A pattern with many groups against a long URL still answers quickly: RE2 is linear.
   auto pattern = UrlPattern::compile(UrlPatternInit{.pathname = "/:a*/:b+/(x+x+)+y"});
   ASSERT_TRUE(pattern) << pattern.error().message;

@@ -1,5 +1,6 @@
 #include "js_regexp.hpp"
 
+#include <unicode/uchar.h>
 #include <unicode/uset.h>
 
 #include <algorithm>
@@ -27,13 +28,11 @@ class CodePointSet {
     return s;
   }
 
-  void add(char32_t lo, char32_t hi) {
-    ranges_.push_back({lo, hi});
-    normalize();
-  }
+  // Additions leave the set unsorted until normalize(), so that building a set of n ranges
+  // costs n log n rather than n^2.
+  void add(char32_t lo, char32_t hi) { ranges_.push_back({lo, hi}); }
   void add(const CodePointSet& other) {
     ranges_.insert(ranges_.end(), other.ranges_.begin(), other.ranges_.end());
-    normalize();
   }
   CodePointSet complement() const {
     CodePointSet out;
@@ -80,7 +79,6 @@ class CodePointSet {
     return out;
   }
 
- private:
   void normalize() {
     std::sort(ranges_.begin(), ranges_.end());
     std::vector<std::pair<char32_t, char32_t>> merged;
@@ -94,6 +92,7 @@ class CodePointSet {
     ranges_ = std::move(merged);
   }
 
+ private:
   std::vector<std::pair<char32_t, char32_t>> ranges_;
 };
 
@@ -104,6 +103,7 @@ CodePointSet word_chars() {
   s.add('A', 'Z');
   s.add('a', 'z');
   s.add('_', '_');
+  s.normalize();
   return s;
 }
 
@@ -114,6 +114,7 @@ CodePointSet white_space() {
     s.add(c, c);
   }
   s.add(0x2000, 0x200A);
+  s.normalize();
   return s;
 }
 
@@ -146,6 +147,15 @@ Result<CodePointSet> unicode_property(std::u32string_view name, std::u32string_v
       return fail("unknown Unicode property");
     }
   }
+  if (value.empty()) {
+    // A lone name is a general category or a binary property, never a script.
+    std::string ascii(name.begin(), name.end());
+    UProperty binary = u_getPropertyEnum(ascii.c_str());
+    bool is_binary = binary >= UCHAR_BINARY_START && binary < UCHAR_BINARY_LIMIT;
+    bool is_category = u_getPropertyValueEnum(UCHAR_GENERAL_CATEGORY_MASK, ascii.c_str()) != -1;
+    bool is_special = ascii == "Any" || ascii == "ASCII" || ascii == "Assigned";
+    if (!is_binary && !is_category && !is_special) return fail("unknown Unicode property");
+  }
   std::vector<UChar> prop = to_uchars(name);
   std::vector<UChar> val = to_uchars(value);
   USet* set = uset_openEmpty();
@@ -161,11 +171,16 @@ Result<CodePointSet> unicode_property(std::u32string_view name, std::u32string_v
   for (int32_t i = 0; i < count; ++i) {
     UChar32 lo = 0, hi = 0;
     UErrorCode item_status = U_ZERO_ERROR;
-    if (uset_getItem(set, i, &lo, &hi, nullptr, 0, &item_status) == 0) {
-      out.add(static_cast<char32_t>(lo), static_cast<char32_t>(hi));
+    if (uset_getItem(set, i, &lo, &hi, nullptr, 0, &item_status) != 0) {
+      // A property of strings (such as emoji sequences) matches more than one code point at a
+      // time, which a class of code points cannot express.
+      uset_close(set);
+      return fail("properties of strings are not supported");
     }
+    out.add(static_cast<char32_t>(lo), static_cast<char32_t>(hi));
   }
   uset_close(set);
+  out.normalize();
   return out;
 }
 
@@ -207,6 +222,7 @@ class Translator {
     while (!at_end() && peek() != '|' && peek() != ')') {
       auto ok = term(out, depth);
       if (!ok) return ok;
+      if (out.size() > kMaxOutput) return fail("regular expression is too large");
     }
     return {};
   }
@@ -559,6 +575,7 @@ class Translator {
       if (!item) return item;
       result.add(*item);
     }
+    result.normalize();
     return result;
   }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <unordered_set>
 
 #include "js_regexp.hpp"
 #include "platform/url.hpp"
@@ -360,8 +361,8 @@ class PatternParser {
     } else {
       name = std::to_string(next_numeric_name_++);
     }
-    for (const Part& part : parts_) {
-      if (part.name == name) return fail("duplicate group name '" + name + "' in pattern");
+    if (!names_.insert(name).second) {
+      return fail("duplicate group name '" + name + "' in pattern");
     }
     auto encoded_prefix = encode_(prefix);
     if (!encoded_prefix) return std::unexpected(encoded_prefix.error());
@@ -377,6 +378,7 @@ class PatternParser {
   const Options& options_;
   std::string segment_wildcard_;
   std::vector<Part> parts_;
+  std::unordered_set<std::string> names_;
   std::string pending_fixed_;
   std::size_t index_ = 0;
   std::size_t next_numeric_name_ = 0;
