@@ -2,10 +2,7 @@
 
 #include <algorithm>
 
-#if __has_include("platform/url_pattern.hpp")
 #include "platform/url_pattern.hpp"
-#define PLATFORM_HAVE_URL_PATTERN 1
-#endif
 #include "platform/wildcard.hpp"
 
 namespace platform {
@@ -13,11 +10,7 @@ namespace {
 
 bool origin_matches(const OriginRule& rule, const InvokeOrigin& origin) {
   if (rule.kind == OriginRule::Kind::local) return origin.local;
-#if PLATFORM_HAVE_URL_PATTERN
   return !origin.local && rule.pattern && rule.pattern->test(origin.url);
-#else
-  return false;
-#endif
 }
 
 bool any_matches(const std::vector<std::string>& patterns, std::string_view label) {
@@ -25,12 +18,41 @@ bool any_matches(const std::vector<std::string>& patterns, std::string_view labe
                      [&](const std::string& pattern) { return wildcard_match(pattern, label); });
 }
 
+bool missing_or_empty(const std::optional<std::string>& component) {
+  return !component || component->empty();
+}
+
 }  // namespace
 
-std::optional<std::vector<const GrantEntry*>> AccessPolicy::check(std::string_view command,
-                                                                  std::string_view window_label,
-                                                                  std::string_view webview_label,
-                                                                  const InvokeOrigin& origin) const {
+OriginRule OriginRule::local() { return OriginRule{Kind::local, {}, nullptr}; }
+
+Result<OriginRule> OriginRule::remote(std::string_view pattern_text) {
+  auto init = UrlPattern::parse_constructor_string(pattern_text);
+  if (!init)
+    return fail("invalid origin pattern \"" + std::string(pattern_text) +
+                "\": " + init.error().message);
+  // A pattern written as an origin means every document of it, whatever its query or fragment.
+  if (missing_or_empty(init->search)) init->search = "*";
+  if (missing_or_empty(init->hash)) init->hash = "*";
+  if (missing_or_empty(init->pathname) || *init->pathname == "/") init->pathname = "*";
+  auto compiled = UrlPattern::compile(*init);
+  if (!compiled) {
+    return fail("invalid origin pattern \"" + std::string(pattern_text) +
+                "\": " + compiled.error().message);
+  }
+  return OriginRule{Kind::remote, std::string(pattern_text),
+                    std::make_shared<const UrlPattern>(std::move(*compiled))};
+}
+
+OriginRule remote_origin_or_fatal(std::string_view pattern_text) {
+  auto rule = OriginRule::remote(pattern_text);
+  if (!rule) fatal(rule.error().message);
+  return std::move(*rule);
+}
+
+std::optional<std::vector<const GrantEntry*>> AccessPolicy::check(
+    std::string_view command, std::string_view window_label, std::string_view webview_label,
+    const InvokeOrigin& origin) const {
   if (denied.contains(command)) return std::nullopt;
   auto entries = allowed.find(command);
   if (entries == allowed.end()) return std::nullopt;
@@ -49,6 +71,22 @@ std::optional<std::vector<const GrantEntry*>> AccessPolicy::check(std::string_vi
 const ScopeLists* AccessPolicy::group_scope(std::string_view group) const {
   auto found = group_scopes.find(group);
   return found == group_scopes.end() ? nullptr : &found->second;
+}
+
+ScopeLists AccessPolicy::scopes_for(std::string_view group,
+                                    const std::vector<const GrantEntry*>& grants) const {
+  ScopeLists gathered;
+  auto add = [&](const ScopeLists& lists) {
+    gathered.allow.insert(gathered.allow.end(), lists.allow.begin(), lists.allow.end());
+    gathered.deny.insert(gathered.deny.end(), lists.deny.begin(), lists.deny.end());
+  };
+  for (const GrantEntry* entry : grants) {
+    if (!entry || !entry->scope_id) continue;
+    if (auto scope = command_scopes.find(*entry->scope_id); scope != command_scopes.end())
+      add(scope->second);
+  }
+  if (const ScopeLists* own = group_scope(group)) add(*own);
+  return gathered;
 }
 
 }  // namespace platform

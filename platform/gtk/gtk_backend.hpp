@@ -35,6 +35,8 @@ class GtkBackend final : public detail::Backend {
   bool running() const { return running_; }
   // A queued close names its window by id, so a request that outlives the window does nothing.
   GtkWindowShell* find(unsigned id);
+  // Every open window, oldest first (in window_queries_gtk.cpp).
+  std::vector<Window*> windows() const;
   void destroyed(GtkWindowShell& window);
 
  private:

@@ -22,6 +22,9 @@ class GtkWebViewShell final : public WebView {
   Window& window() override;
   Result<> evaluate_script(std::string script) override;
   std::string url() const override;
+  // In window_queries_gtk.cpp.
+  Result<WebViewBounds> bounds() const override;
+  Result<> toggle_devtools() override;
   WebKitWebView* widget() const { return view_; }
   // Evaluations asked for before the first page has committed wait for it: until then the view
   // holds no document of its own to run them in.
@@ -48,6 +51,15 @@ class GtkWindowShell final : public Window {
   Result<> set_minimized(bool minimized) override;
   Result<> set_visible(bool visible) override;
   Result<> begin_move_drag() override;
+  // In window_queries_gtk.cpp.
+  Result<> toggle_maximize() override;
+  Result<WindowGeometry> geometry() const override;
+  WindowFlags flags() const override;
+  std::string title() const override;
+  Theme theme() const override;
+  Result<Monitors> monitors() const override;
+  Result<PhysicalPosition> cursor_position() const override;
+  std::vector<Window*> application_windows() override;
 
   GtkWindow* widget() const { return window_; }
 

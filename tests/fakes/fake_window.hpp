@@ -24,8 +24,11 @@ class FakeWebView final : public platform::WebView {
     return {};
   }
   std::string url() const override { return "app://localhost/index.html"; }
+  platform::Result<platform::WebViewBounds> bounds() const override { return bounds_value; }
+  platform::Result<> toggle_devtools() override;
 
   std::vector<std::string> evaluated;
+  platform::WebViewBounds bounds_value{{0, 0}, {800, 600}};
 
  private:
   FakeWindow& window_;
@@ -47,10 +50,31 @@ class FakeWindow final : public platform::Window {
     return record(visible ? "set_visible(true)" : "set_visible(false)");
   }
   platform::Result<> begin_move_drag() override { return record("begin_move_drag"); }
+  platform::Result<> toggle_maximize() override { return record("toggle_maximize"); }
+
+  // The read-only queries answer whatever the test put here.
+  platform::Result<platform::WindowGeometry> geometry() const override { return geometry_value; }
+  platform::WindowFlags flags() const override { return flags_value; }
+  std::string title() const override { return title_value; }
+  platform::Theme theme() const override { return theme_value; }
+  platform::Result<platform::Monitors> monitors() const override { return monitors_value; }
+  platform::Result<platform::PhysicalPosition> cursor_position() const override {
+    return cursor_value;
+  }
+  std::vector<platform::Window*> application_windows() override {
+    return siblings.empty() ? std::vector<platform::Window*>{this} : siblings;
+  }
 
   FakeWebView& view() { return view_; }
   std::vector<std::string> requests;
   bool fail_requests = false;  // the window shell reports an error for every request
+  platform::WindowGeometry geometry_value;
+  platform::WindowFlags flags_value;
+  std::string title_value = "fake";
+  platform::Theme theme_value = platform::Theme::light;
+  platform::Monitors monitors_value;
+  platform::PhysicalPosition cursor_value;
+  std::vector<platform::Window*> siblings;  // empty: this window alone
 
  private:
   platform::Result<> record(std::string request) {
@@ -64,6 +88,10 @@ class FakeWindow final : public platform::Window {
 };
 
 inline platform::Window& FakeWebView::window() { return window_; }
+inline platform::Result<> FakeWebView::toggle_devtools() {
+  window_.requests.push_back("toggle_devtools");
+  return {};
+}
 
 // Collects every answer given through responders it made.
 struct AnswerLog {

@@ -3,12 +3,13 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "platform/error.hpp"
 
 namespace platform {
 
@@ -24,9 +25,17 @@ struct InvokeOrigin {
 struct OriginRule {
   enum class Kind { local, remote };
   Kind kind = Kind::local;
-  std::string pattern_text;                  // remote only
+  std::string pattern_text;                   // remote only
   std::shared_ptr<const UrlPattern> pattern;  // remote only, compiled once
+
+  static OriginRule local();
+  // A rule for documents of a remote origin, from a URL pattern such as "https://example.com/*".
+  // Missing or empty search and hash, and a missing, empty or "/" pathname, match anything.
+  static Result<OriginRule> remote(std::string_view pattern_text);
 };
+
+// remote() for a policy built at start-up: a pattern that does not compile ends the process.
+OriginRule remote_origin_or_fatal(std::string_view pattern_text);
 
 // One admitted combination of origin and window or web view.
 struct GrantEntry {
@@ -55,6 +64,9 @@ struct AccessPolicy {
                                                       std::string_view webview_label,
                                                       const InvokeOrigin& origin) const;
   const ScopeLists* group_scope(std::string_view group) const;
+  // Every scope value that applies to a command of `group` admitted by `grants`: those of the
+  // command scopes the entries name, in entry order, then the group's own.
+  ScopeLists scopes_for(std::string_view group, const std::vector<const GrantEntry*>& grants) const;
 };
 
 }  // namespace platform
