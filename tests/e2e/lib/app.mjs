@@ -3,7 +3,7 @@ import { mkdirSync, mkdtempSync } from 'node:fs';
 import { join } from 'node:path';
 import { binary, workDir } from './env.mjs';
 import { GiveUp, Proc, waitFor } from './process.mjs';
-import { installUrlHandler } from './urlhandler.mjs';
+import { installUrlHandlers } from './urlhandler.mjs';
 import { X11 } from './x11.mjs';
 
 export const TITLE = 'Halvorine';
@@ -37,13 +37,24 @@ function environment(display, home, extraEnv) {
 
 export class App {
   // urlHandler: install a fake default handler for web, mail and phone URLs; openedUrls() then
-  // lists the argv of each launch it got.
-  constructor(display, { args = [], env = {}, urlHandler = false } = {}) {
+  // lists the argv of each launch it got. schemeHandlers: further schemes, each with a fake
+  // handler of its own; launches(scheme) lists what that one got, launches() the web one, each
+  // launch as { argv, raw } (raw: the arguments' bytes). inHome: start the program with its
+  // home as the working directory, so anything it or a child writes to a relative path lands
+  // there.
+  constructor(display, { args = [], env = {}, urlHandler = false, schemeHandlers = [], inHome = false } = {}) {
     this.x11 = new X11(display);
     this.home = mkdtempSync(join(workDir(), 'home-'));
     this.args = args;
-    this.openedUrls = urlHandler ? installUrlHandler(this.home) : () => [];
-    this.proc = new Proc('halvorine', binary, args, { env: environment(display, this.home, env) });
+    const readers = urlHandler || schemeHandlers.length > 0
+      ? installUrlHandlers(this.home, { customSchemes: schemeHandlers })
+      : {};
+    this.launches = (handler = 'web') => readers[handler]?.() ?? [];
+    this.openedUrls = () => this.launches().map((launch) => launch.argv);
+    this.proc = new Proc('halvorine', binary, args, {
+      env: environment(display, this.home, env),
+      cwd: inHome ? this.home : undefined,
+    });
     running.add(this);
     this.proc.exited.then(() => running.delete(this));
   }
@@ -80,6 +91,22 @@ export class App {
 
 export function launch(display, options) {
   return new App(display, options);
+}
+
+// Starts the program and waits until its window is mapped and the remote page in it has loaded
+// and listens for the fixture's orders (post them with { since: app.proc.startedAt }).
+export async function launchLoaded(display, fixture, options) {
+  const app = launch(display, options);
+  try {
+    const since = app.proc.startedAt;
+    await app.window();
+    await fixture.waitForPageLoaded({ since });
+    await fixture.waitForPage({ since });
+  } catch (error) {
+    await app.stop();
+    throw new Error(`${error.message}\n${app.proc.describe()}`);
+  }
+  return app;
 }
 
 // Ends every instance a test left running.

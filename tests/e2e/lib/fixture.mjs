@@ -55,6 +55,9 @@ events.onmessage = (event) => {
 };
 // What reaches this page from its own frames (a foreign page posting to its parent).
 window.addEventListener('message', (event) => report('message from ' + event.origin + ': ' + JSON.stringify(event.data)));
+// Where presses land, so a test can tell whether the page itself got one or something lying
+// over the frame took it.
+document.addEventListener('mousedown', (event) => report('mousedown ' + event.clientX + ',' + event.clientY));
 window.addEventListener('load', () => fetch('/__fixture/loaded?page=' + pageId, { method: 'POST' }));
 </script></body></html>
 `;
@@ -239,16 +242,23 @@ export class Fixture {
     return this.requests.filter((r) => r.method === 'GET' && r.origin === this.remoteOrigin && r.path === '/');
   }
 
-  // What the pages reported (script errors, messages the remote page received), in order.
-  reports() {
-    return this.requests.filter((r) => r.report !== undefined).map((r) => ({ origin: r.origin, what: r.report }));
+  // What the pages reported (script errors, messages the remote page received, presses), in
+  // order; only the reports that arrived after since (a performance.now() time) when given.
+  reports({ since = 0 } = {}) {
+    return this.requests
+      .filter((r) => r.report !== undefined && r.at > since)
+      .map((r) => ({ origin: r.origin, what: r.report }));
   }
 
-  // Waits until a remote page is connected and listening for commands.
-  waitForPage({ timeoutMs = 15000 } = {}) {
-    return waitFor('the remote page to connect to the fixture', () => this.streams.size > 0 && [...this.streams].at(-1), {
-      timeoutMs,
-    });
+  // Waits until a remote page is connected and listening for commands. With since (a
+  // performance.now() time) only a page that connected after it counts, so a page of an earlier
+  // start that is still going away is not taken for the new one.
+  waitForPage({ since = 0, timeoutMs = 15000 } = {}) {
+    return waitFor(
+      'the remote page to connect to the fixture',
+      () => [...this.streams].filter((s) => s.at > since).at(-1),
+      { timeoutMs },
+    );
   }
 
   // Waits until a remote page's own load event has fired (one that reported after since,
@@ -261,8 +271,8 @@ export class Fixture {
     );
   }
 
-  async command(command, timeoutMs) {
-    const stream = await this.waitForPage({ timeoutMs });
+  async command(command, timeoutMs, since = 0) {
+    const stream = await this.waitForPage({ since, timeoutMs });
     const id = randomUUID();
     const acked = new Promise((resolve) => this.acks.set(id, resolve));
     stream.res.write(`data: ${JSON.stringify({ ...command, id })}\n\n`);
@@ -273,15 +283,16 @@ export class Fixture {
     }
   }
 
-  // The remote page posts message to the window that frames it (targetOrigin "*").
-  post(message, { timeoutMs = 10000 } = {}) {
-    return this.command({ op: 'post', message }, timeoutMs);
+  // The remote page posts message to the window that frames it (targetOrigin "*"). since picks
+  // the page as waitForPage does.
+  post(message, { since = 0, timeoutMs = 10000 } = {}) {
+    return this.command({ op: 'post', message }, timeoutMs, since);
   }
 
   // The remote page opens a frame of the foreign origin, whose page posts message to its top
   // window (target "top") or to the remote page (target "parent").
-  postFromForeign(message, { target = 'top', origin = this.foreignOrigin, timeoutMs = 10000 } = {}) {
-    return this.command({ op: 'frame', origin, target, message }, timeoutMs);
+  postFromForeign(message, { target = 'top', origin = this.foreignOrigin, since = 0, timeoutMs = 10000 } = {}) {
+    return this.command({ op: 'frame', origin, target, message }, timeoutMs, since);
   }
 }
 
