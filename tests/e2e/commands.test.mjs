@@ -196,9 +196,10 @@ describe('the remote application commands the window', { skip: notInNamespace },
         { at: { x: 500, y: 100 }, moves: false, shows: 'and further down too' },
       ];
       for (const row of rows) {
-        await t.test(`press at (${row.at.x}, ${row.at.y}): ${row.shows}`, async () => {
+        await t.test(`press at (${row.at.x}, ${row.at.y}): ${row.shows}`, async (rowTest) => {
           const pressedAt = performance.now();
           const result = await dragFrom(id, row.at);
+          rowTest.diagnostic(`pointer ${JSON.stringify(result.delta)}, window ${JSON.stringify(result.moved)}`);
           assertMove(result, row.moves, row.shows);
           // Where the window did not move, the press must have reached the remote page, not
           // something lying over it; where it moved, the drag region lay over the page.
@@ -236,8 +237,10 @@ describe('the remote application commands the window', { skip: notInNamespace },
         { at: { x: 500, y: 300 }, moves: false, shows: 'nor in the middle of the window' },
       ];
       for (const row of rows) {
-        await t.test(`press at (${row.at.x}, ${row.at.y}): ${row.shows}`, async () => {
-          assertMove(await dragFrom(id, row.at), row.moves, row.shows);
+        await t.test(`press at (${row.at.x}, ${row.at.y}): ${row.shows}`, async (rowTest) => {
+          const result = await dragFrom(id, row.at);
+          rowTest.diagnostic(`pointer ${JSON.stringify(result.delta)}, window ${JSON.stringify(result.moved)}`);
+          assertMove(result, row.moves, row.shows);
         });
       }
       assert.equal(fixture.pageRequests().filter((r) => r.at > app.proc.startedAt && r.servedAt).length, 0,
