@@ -12,6 +12,8 @@ using nlohmann::json;
 // browsing context, or a Ctrl- or Shift-click on any link, hands the link's URL to
 // opener.open_url and keeps the engine from following it. It runs after the page's own
 // listeners, so a page that handles a click itself (and prevents its default) keeps it.
+// It reaches the native side through the global bridge object of page_scripts.hpp, which is
+// injected before any plugin's script; without it (no global bridge configured) it does nothing.
 constexpr const char* kLinkScript = R"js((function () {
   'use strict';
   if (window.top !== window) return;
