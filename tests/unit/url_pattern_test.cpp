@@ -474,6 +474,22 @@ TEST(UrlPatternRegexp, ExpressionsRe2CannotRunAreCompileErrors) {
   EXPECT_FALSE(sets->test("https://h/abc-A"));
 }
 
+TEST(UrlPatternStrings, NormalisedPatternStringsCompileToTheSamePattern) {
+  // The second pathname holds a newline, which canonicalises to nothing: the groups around it
+  // must not run together in the pattern string.
+  for (const char* pathname : {"/:a(\\d+)?/*", "/a/(x|y)\n*?/*?", "/{:a.}?:b*"}) {
+    auto first = UrlPattern::compile(UrlPatternInit{.pathname = pathname});
+    ASSERT_TRUE(first) << pathname;
+    auto again = UrlPattern::compile(UrlPatternInit{.pathname = first->pathname()});
+    ASSERT_TRUE(again) << pathname << " gave " << first->pathname() << ": "
+                       << again.error().message;
+    EXPECT_EQ(again->pathname(), first->pathname());
+    for (const char* url : {"https://h/a/x/", "https://h/a/y", "https://h/12/z", "https://h/k.v"}) {
+      EXPECT_EQ(again->test(url), first->test(url)) << pathname << " " << url;
+    }
+  }
+}
+
 TEST(UrlPatternRobustness, DeepAndHugeInputsEndInErrorsOrResults) {
   std::string deep_group = "/(";
   for (int i = 0; i < 20000; ++i) deep_group += "(?:";

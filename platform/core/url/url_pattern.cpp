@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <unordered_set>
 
 #include "js_regexp.hpp"
@@ -555,7 +556,12 @@ Result<std::shared_ptr<const Component>> Component::compile(std::string_view inp
   auto parts = parse_pattern_string(input, options, encode);
   if (!parts) return std::unexpected(parts.error());
   auto component = std::make_shared<Component>();
-  component->pattern_string_ = generate_pattern_string(*parts, options);
+  // Fixed text that canonicalised to nothing (tabs and newlines only) would let the neighbouring
+  // parts run together in the pattern string, which then no longer parses: leave it out there.
+  std::vector<Part> printable;
+  std::copy_if(parts->begin(), parts->end(), std::back_inserter(printable),
+               [](const Part& p) { return p.type != PartType::fixed_text || !p.value.empty(); });
+  component->pattern_string_ = generate_pattern_string(printable, options);
   for (const Part& part : *parts) {
     if (part.type != PartType::fixed_text) {
       component->group_names_.push_back(part.name);
