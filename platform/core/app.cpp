@@ -6,6 +6,7 @@
 #include "backend.hpp"
 #include "bridge.hpp"
 #include "page_scripts.hpp"
+#include "platform/plugins/groups.hpp"
 #include "registry.hpp"
 
 namespace platform {
@@ -78,6 +79,8 @@ Builder Builder::with_defaults() {
   Builder builder;
   builder.handler_ = [](Invocation) { return false; };
   builder.setup_ = [](App&) -> Result<> { return {}; };
+  // The platform's own command groups; the access policy decides who may call them.
+  builder.plugins_ = plugins::builtin_groups();
   return builder;
 }
 

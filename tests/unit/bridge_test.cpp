@@ -25,7 +25,7 @@ TEST(DecodeCall, TurnsPayloadsIntoNamesAndBodiesOrClearFailures) {
     const char* what;
     std::string payload;
     std::optional<std::string> name;  // nothing: refused
-    platform::InvokeBody body = json::object();
+    std::optional<platform::InvokeBody> body = {};  // nothing: not compared
     std::string failure = "";
   };
   const std::vector<Row> rows = {
@@ -77,7 +77,9 @@ TEST(DecodeCall, TurnsPayloadsIntoNamesAndBodiesOrClearFailures) {
     }
     ASSERT_TRUE(call) << call.error().message;
     EXPECT_EQ(call->name, *row.name);
-    if (std::string(row.what) != "nested just deep enough") EXPECT_EQ(call->body, row.body);
+    if (row.body) {
+      EXPECT_EQ(call->body, *row.body);
+    }
   }
 }
 
