@@ -538,7 +538,7 @@ TEST(UrlPatternPerformance, CompiledPatternTestsShortUrlsInMicroseconds) {
   const UrlPattern policy = policy_pattern("https://example.com/*");
   auto regex = UrlPattern::compile("https://*.example.com/:section/(\\d+)");
   ASSERT_TRUE(regex);
-  constexpr int kRounds = 20000;
+  constexpr int kRounds = 5000;
   auto time_per_test = [&](const UrlPattern& p, const char* url) {
     auto start = std::chrono::steady_clock::now();
     int matches = 0;

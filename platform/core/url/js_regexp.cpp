@@ -265,7 +265,6 @@ class Translator {
       ++pos_;
       out += static_cast<char>(c);
     } else if (c == '{') {
-      std::size_t start = pos_;
       ++pos_;
       auto number = [&]() -> std::optional<std::uint32_t> {
         if (!text::is_ascii_digit(peek())) return std::nullopt;
@@ -286,7 +285,6 @@ class Translator {
       }
       if (!eat('}')) return fail("incomplete quantifier");
       if (max && *max < *min) return fail("numbers out of order in quantifier");
-      (void)start;
       out += '{' + std::to_string(*min);
       if (open_ended) {
         out += ',';
@@ -582,7 +580,6 @@ class Translator {
   // One operand of a union, which may be a range "a-z".
   Result<CodePointSet> class_union_item(std::size_t depth, bool* is_range) {
     if (is_range) *is_range = false;
-    std::size_t start = pos_;
     auto lo = class_set_character();
     if (!lo) return class_operand(depth);
     if (!*lo) return std::unexpected(lo->error());
@@ -595,7 +592,6 @@ class Translator {
       if (is_range) *is_range = true;
       return CodePointSet::of(**lo, **hi);
     }
-    (void)start;
     return CodePointSet::of(**lo, **lo);
   }
 
