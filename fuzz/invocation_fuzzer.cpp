@@ -1,21 +1,25 @@
-// What page script may send over the bridge: any payload, from a trusted, a remote or a foreign
-// origin, through decoding, the access check and the command handler, against a fake window.
-// Whatever comes in, the call is answered exactly once with a JSON text.
+// What page script may send over the bridge: any payload, from the local pages, the remote
+// application or a foreign origin, through decoding, Halvorine's access policy, the groups the
+// platform serves, the URL-launching plugin and Halvorine's command handler, against a fake
+// window. Whatever comes in, the call is answered exactly once with a JSON text, and it acts on
+// the desktop at most once.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <array>
 #include <memory>
 
+#include "access_policy.hpp"
 #include "bridge.hpp"
 #include "commands.hpp"
 #include "fake_window.hpp"
 #include "fuzz_check.hpp"
+#include "platform/plugins/groups.hpp"
+#include "platform/plugins/opener.hpp"
 #include "platform/system.hpp"
-#include "platform/url_pattern.hpp"
 
 namespace platform {
-// The desktop's URL hand-over is never reached: dispatch gets the fuzzer's own opener.
+// The desktop's URL hand-over is never reached: every opener here records instead.
 Result<> open_with_default_handler(const std::string&) { std::abort(); }
 }  // namespace platform
 
@@ -26,55 +30,40 @@ using nlohmann::json;
 constexpr std::string_view kLocalOrigin = "app://localhost";
 constexpr std::string_view kRemoteOrigin = "https://example.com";
 
-platform::Context make_context(bool governed) {
-  platform::AppConfiguration config;
-  config.remote_url = std::string(kRemoteOrigin);
-  platform::AccessPolicy policy;
-  policy.app_commands_governed = governed;
-  platform::GrantEntry local;
-  local.windows = {"main"};
-  platform::GrantEntry remote;
-  remote.origin.kind = platform::OriginRule::Kind::remote;
-  remote.origin.pattern_text = std::string(kRemoteOrigin) + "/*";
-  auto pattern = platform::UrlPattern::compile(remote.origin.pattern_text);
-  FUZZ_CHECK(pattern.has_value());
-  remote.origin.pattern = std::make_shared<platform::UrlPattern>(std::move(*pattern));
-  remote.webviews = {"m*"};
-  for (const char* command : {"show_window", "open_url", "probe.granted"}) {
-    policy.allowed[command] = {local, remote};
-  }
-  policy.denied["probe.denied"] = {local};
-  policy.allowed["probe.denied"] = {local};
-  return platform::Context{std::move(config), std::move(policy), platform::AssetTable{{}}};
-}
-
 struct Harness {
   platform::Context context;
   std::vector<platform::Plugin> plugins;
   platform::InvokeHandler handler;
-  std::vector<std::string> opened;
+  std::vector<std::string> launched;
   platform::detail::Bridge bridge;
 
+  // `governed`: the same policy, but the application's own commands need grants too.
   explicit Harness(bool governed)
-      : context(make_context(governed)),
-        plugins{{"probe", "",
-                 [](std::string_view command, platform::Invocation& invocation,
-                    const platform::Context&) {
-                   if (command != "granted") return false;
-                   invocation.responder.resolve("\"granted\"");
-                   return true;
-                 }}},
+      : context{{}, halvorine::make_access_policy(kRemoteOrigin), platform::AssetTable({})},
+        plugins(platform::plugins::builtin_groups()),
         handler([this](platform::Invocation invocation) {
           return halvorine::dispatch(std::move(invocation),
-                                     [this](const std::string& url) { opened.push_back(url); });
+                                     [this](const std::string& url) { launched.push_back(url); });
         }),
-        bridge(context, plugins, handler, std::string(kLocalOrigin)) {}
+        bridge(context, plugins, handler, std::string(kLocalOrigin)) {
+    context.config.remote_url = std::string(kRemoteOrigin);
+    context.policy.app_commands_governed = context.policy.app_commands_governed || governed;
+    plugins.push_back(platform::plugins::opener(platform::plugins::OpenerServices{
+        [this](const std::string& url, const std::optional<std::string>&) -> platform::Result<> {
+          launched.push_back(url);
+          return {};
+        },
+        [this](const std::string& path) -> platform::Result<> {
+          launched.push_back(path);
+          return {};
+        }}));
+  }
 };
 
 Harness& harness(bool governed) {
-  static Harness open(false);
+  static Harness product(false);
   static Harness governing(true);
-  return governed ? governing : open;
+  return governed ? governing : product;
 }
 
 }  // namespace
@@ -94,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   Harness& h = harness(governed);
-  h.opened.clear();
+  h.launched.clear();
   fakes::FakeWindow window("main");
   fakes::AnswerLog log;
   h.bridge.invoke(window.view(), origin, payload, log.responder());
@@ -102,8 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(log.answers.size() == 1);
   const platform::Answer& answer = log.answers.front();
   FUZZ_CHECK(json::accept(answer.json));
-  // A command acts at most once on the window, and only when it was answered with success.
-  FUZZ_CHECK(window.requests.size() + h.opened.size() <= 1);
-  if (!window.requests.empty() || !h.opened.empty()) FUZZ_CHECK(answer.ok);
+  const std::size_t actions = window.requests.size() + h.launched.size();
+  FUZZ_CHECK(actions <= 1);
+  if (actions == 1) FUZZ_CHECK(answer.ok);
   return 0;
 }
