@@ -2,10 +2,14 @@
 // that records URLs instead of launching them. Its local page checks what the policy admits and
 // refuses, and asks this program for real Ctrl-, Shift- and plain clicks on its links, which GTK
 // delivers to the web view like clicks of the mouse. One line per case; non-zero exit on failure.
+//
+// With --desktop-handler the opener launches each URL with the desktop's default handler as well,
+// so that a script can check what a registered handler received (see opens-with-desktop-handler).
 
 #include <gtk/gtk.h>
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "access_policy.hpp"
@@ -20,6 +24,11 @@ using nlohmann::json;
 
 constexpr const char* kRemote = "https://remote.invalid";
 constexpr guint kPageDeadlineSeconds = 45;
+// The default handler starts as a process of its own: give the last launches time to get going
+// before the program ends.
+constexpr guint kLaunchGraceMilliseconds = 1000;
+
+bool launch_with_desktop = false;
 
 int failures = -1;  // until the page reports
 std::vector<std::string> opened;
@@ -132,26 +141,59 @@ bool handle(platform::Invocation invocation) {
                   ok ? "" : ("  (" + result.at("detail").dump() + ")").c_str());
     }
     invocation.responder.resolve("null");
-    (void)invocation.webview.window().request_close();
+    platform::Window& window = invocation.webview.window();
+    if (!launch_with_desktop) {
+      (void)window.request_close();
+      return true;
+    }
+    g_timeout_add(
+        kLaunchGraceMilliseconds,
+        [](gpointer window) -> gboolean {
+          (void)static_cast<platform::Window*>(window)->request_close();
+          return G_SOURCE_REMOVE;
+        },
+        &window);
     return true;
   }
   return false;
 }
 
-}  // namespace
-
-int main() {
-  platform::Builder builder = platform::Builder::with_defaults();
-  for (platform::Plugin& group : platform::plugins::builtin_groups())
-    builder.plugin(std::move(group));
-  builder.plugin(platform::plugins::opener(platform::plugins::OpenerServices{
+// What the opener hands its URLs to. The page waits on the list of hand-overs either way; with
+// the desktop's launcher each URL also goes on to the default handler.
+platform::plugins::OpenerServices opener_services() {
+  platform::plugins::OpenerServices services{
       [](const std::string& url, const std::optional<std::string>&) -> platform::Result<> {
         opened.push_back(url);
         return {};
       },
-      [](const std::string&) -> platform::Result<> {
-        return platform::fail("not in this test");
-      }}));
+      [](const std::string&) -> platform::Result<> { return platform::fail("not in this test"); }};
+  if (launch_with_desktop) {
+    services.open_url = [launch = platform::plugins::OpenerServices::desktop().open_url](
+                            const std::string& url, const std::optional<std::string>& with) {
+      opened.push_back(url);
+      platform::Result<> launched = launch(url, with);
+      if (!launched)
+        std::fprintf(stderr, "policy_host: launching %s: %s\n", url.c_str(),
+                     launched.error().message.c_str());
+      return launched;
+    };
+  }
+  return services;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--desktop-handler") == 0) {
+    launch_with_desktop = true;
+  } else if (argc != 1) {
+    std::fprintf(stderr, "usage: policy_host [--desktop-handler]\n");
+    return 2;
+  }
+  platform::Builder builder = platform::Builder::with_defaults();
+  for (platform::Plugin& group : platform::plugins::builtin_groups())
+    builder.plugin(std::move(group));
+  builder.plugin(platform::plugins::opener(opener_services()));
   builder.invoke_handler(handle);
   auto app = std::move(builder).build(make_context());
   if (!app) {
