@@ -21,8 +21,9 @@ Responder::Responder(Sink sink) : state_(std::make_shared<State>()) {
 
 Responder& Responder::operator=(Responder&& other) noexcept {
   if (this != &other) {
-    this->~Responder();
-    new (this) Responder(std::move(other));
+    // The channel being replaced is released like a dropped responder.
+    Responder replaced(std::move(*this));
+    state_ = std::move(other.state_);
   }
   return *this;
 }

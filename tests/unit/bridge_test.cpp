@@ -199,3 +199,29 @@ TEST_F(BridgeFixture, CommandsRunOutsideThePolicyLock) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Responder, AnswersExactlyOnceAndNeverLeavesACallPending) {
+  fakes::AnswerLog log;
+  {
+    platform::Responder responder = log.responder();
+    responder.resolve("1");
+    responder.reject("late");  // ignored: already answered
+  }
+  {
+    platform::Responder dropped = log.responder();  // never answered: answers itself when dropped
+  }
+  {
+    platform::Responder replaced = log.responder();
+    replaced = log.responder();  // the first channel is released like a dropped one
+    replaced.resolve("2");
+  }
+  ASSERT_EQ(log.answers.size(), 4u);
+  EXPECT_TRUE(log.answers[0].ok && log.answers[0].json == "1");
+  EXPECT_FALSE(log.answers[1].ok);
+  EXPECT_FALSE(log.answers[2].ok);
+  EXPECT_TRUE(log.answers[3].ok && log.answers[3].json == "2");
+}
+
+}  // namespace
