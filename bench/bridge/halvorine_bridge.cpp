@@ -1,0 +1,79 @@
+// Halvorine's bridge under load: the product's context, command handler and setup step (as
+// shell/src/main.cpp puts them together), with a page of its own in place of the loader page.
+// The page times `show_window` and a name no handler knows (see bench.js); `bench_mark` starts
+// a phase of the native timing and `bench_report` hands over the page's figures, which this
+// program prints as one JSON line before it closes the window.
+
+#include <cstdio>
+#include <optional>
+
+#include "bench_bridge_assets/embedded_assets.hpp"
+#include "bridge/arrivals.hpp"
+#include "commands.hpp"
+#include "context.hpp"
+#include "platform/app.hpp"
+#include "platform/plugins/opener.hpp"
+#include "platform/thread.hpp"
+#include "setup.hpp"
+
+namespace {
+
+constexpr const char* kMarkCommand = "bench_mark";
+constexpr const char* kReportCommand = "bench_report";
+
+bench::ArrivalLog arrivals;
+
+platform::Context bench_context() {
+  // Built on a big stack for the same reason as in Halvorine's own start-up.
+  std::optional<platform::Context> context;
+  auto started = platform::run_on_thread_and_join(
+      "build-context", 8 * 1024 * 1024, [&] { context.emplace(halvorine::make_context()); });
+  if (!started) platform::fatal("cannot build the context: " + started.error().message);
+  context->assets = bench_bridge::embedded_assets();
+  if (context->policy.app_commands_governed) {
+    // Only the report needs a grant of its own; the timed commands meet the product's policy.
+    platform::GrantEntry local;
+    local.windows = {"main"};
+    context->policy.allowed[kMarkCommand] = {local};
+    context->policy.allowed[kReportCommand] = {local};
+  }
+  return std::move(*context);
+}
+
+// A string argument of the benchmark's own commands; "" when the page sent none.
+std::string string_argument(const platform::InvokeBody& body, const char* key) {
+  const auto* args = std::get_if<nlohmann::json>(&body);
+  if (!args || !args->is_object()) return {};
+  auto value = args->find(key);
+  return value != args->end() && value->is_string() ? value->get<std::string>() : std::string();
+}
+
+bool handle(platform::Invocation invocation) {
+  const std::string& name = invocation.name;
+  if (name != kMarkCommand && name != kReportCommand) {
+    arrivals.arrived();
+    return halvorine::handle_command(std::move(invocation));
+  }
+  if (name == kMarkCommand) {
+    arrivals.mark(string_argument(invocation.body, "label"));
+    invocation.responder.resolve("null");
+    return true;
+  }
+  std::printf("%s\n", arrivals.report(string_argument(invocation.body, "result")).c_str());
+  std::fflush(stdout);
+  invocation.responder.resolve("null");
+  (void)invocation.webview.window().request_close();
+  return true;
+}
+
+}  // namespace
+
+int main() {
+  platform::Builder builder = platform::Builder::with_defaults();
+  builder.plugin(platform::plugins::opener());
+  builder.invoke_handler(handle);
+  builder.setup(halvorine::setup);
+  auto app = std::move(builder).build(bench_context());
+  if (!app) platform::fatal("error while running the application: " + app.error().message);
+  return app->run();
+}

@@ -1,0 +1,150 @@
+// Prints the benchmark table (Markdown) from what bench/run measured, and keeps a copy as
+// results.md beside the measurements.
+//
+//   node report.mjs <results dir>
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { cpus, totalmem, release } from 'node:os';
+import { join } from 'node:path';
+
+const dir = process.argv[2];
+const read = (name) => (existsSync(join(dir, name)) ? JSON.parse(readFileSync(join(dir, name), 'utf8')) : null);
+const lines = [];
+const out = (line = '') => lines.push(line);
+
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+};
+const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.max(0, Math.ceil((p / 100) * sorted.length) - 1))];
+const fixed = (value, digits) => value.toFixed(digits);
+const verdict = (met) => (met ? 'met' : '**missed**');
+
+function tool(command, args) {
+  try {
+    return execFileSync(command, args, { encoding: 'utf8' }).trim();
+  } catch {
+    return '?';
+  }
+}
+
+function machine() {
+  const os = /PRETTY_NAME="([^"]*)"/.exec(readFileSync('/etc/os-release', 'utf8'))?.[1] ?? '?';
+  return `${cpus()[0]?.model ?? '?'}, ${cpus().length} cores, ${Math.round(totalmem() / 2 ** 30)} GiB; ` +
+    `${os}, Linux ${release()}; WebKitGTK ${tool('pkg-config', ['--modversion', 'webkit2gtk-4.1'])}, ` +
+    `GTK ${tool('pkg-config', ['--modversion', 'gtk+-3.0'])}; ${new Date().toISOString().slice(0, 16).replace('T', ' ')} UTC`;
+}
+
+function startupTable(startup) {
+  const figures = [
+    ['exec → window mapped', 'mappedMs', 'ms', 1],
+    ['exec → loader page loaded', 'loaderMs', 'ms', 1],
+    ['exec → remote frame loaded', 'frameMs', 'ms', 1],
+    ['main process, peak RSS', 'mainPeakRssKiB', 'MiB', 1 / 1024],
+    ['engine child processes, RSS', 'childRssKiB', 'MiB', 1 / 1024],
+  ];
+  out(`### Start-up and memory (${startup.runs} alternating runs each: median, min–max)`);
+  out();
+  out('| figure | Halvorine | floor | Halvorine / floor | target ≤ 1.05 |');
+  out('|---|---|---|---|---|');
+  for (const [label, key, unit, scale] of figures) {
+    const cell = (runs) => {
+      const values = runs.map((r) => r[key] * scale);
+      return { median: median(values), text: `${fixed(median(values), 0)} ${unit} (${fixed(Math.min(...values), 0)}–${fixed(Math.max(...values), 0)})` };
+    };
+    const h = cell(startup.halvorine);
+    const f = cell(startup.floor);
+    const ratio = h.median / f.median;
+    out(`| ${label} | ${h.text} | ${f.text} | ${fixed(ratio, 3)} | ${verdict(ratio <= 1.05)} |`);
+  }
+  const children = (runs) => [...new Set(runs.map((r) => r.childCount))].join('/');
+  out();
+  out(`Child processes counted: Halvorine ${children(startup.halvorine)}, floor ${children(startup.floor)}; ` +
+    `memory read ${startup.settleMs} ms after the frame's load event.`);
+}
+
+function bridgeFigures(runs, command) {
+  const perRun = runs.map((run) => {
+    const intervals = [...(run.intervalsUs[`sequential ${command}`] ?? [])].sort((a, b) => a - b);
+    const page = run.page.commands[command];
+    return {
+      p50: percentile(intervals, 50) / 1000,
+      p99: percentile(intervals, 99) / 1000,
+      perSecond: page.pipelinedPerSecond,
+      sequentialPerSecond: page.sequentialPerSecond,
+      resolved: page.resolved,
+      calls: page.calls,
+    };
+  });
+  const pick = (key) => median(perRun.map((r) => r[key]));
+  return { p50: pick('p50'), p99: pick('p99'), perSecond: pick('perSecond'), sequentialPerSecond: pick('sequentialPerSecond'), resolved: perRun[0].resolved, calls: perRun[0].calls };
+}
+
+// The floors answer every name alike, so each of Halvorine's commands is set beside the floors'
+// figures for the same phase of the page's run (the same place in its garbage collection too).
+function bridgeTable(bridge) {
+  const inFlight = bridge.halvorine[0].page.inFlight;
+  out(`### Bridge round trips from page script (${bridge.runs} runs each: medians)`);
+  out();
+  out(`| command | path | p50 | p99 | calls/s, one at a time | calls/s, ${inFlight} in flight | ` +
+    `÷ floor | ÷ relay floor | target ≥ 0.8 × floor | target p99 < 2 ms |`);
+  out('|---|---|---|---|---|---|---|---|---|---|');
+  for (const command of ['show_window', 'no_such_command']) {
+    const floor = bridgeFigures(bridge.floor, command);
+    const relay = bridge.relay?.length ? bridgeFigures(bridge.relay, command) : null;
+    const row = (path, f, targets) => {
+      const versus = (base) => (base ? `${fixed(f.perSecond / base.perSecond, 2)} ×` : '');
+      out(`| \`${command}\` | ${path} | ${fixed(f.p50, 3)} ms | ${fixed(f.p99, 3)} ms | ` +
+        `${fixed(f.sequentialPerSecond, 0)} | ${fixed(f.perSecond, 0)} | ${versus(floor)} | ${versus(relay)} | ` +
+        (targets ? `${verdict(f.perSecond / floor.perSecond >= 0.8)} | ${verdict(f.p99 < 2)} |` : ' | |'));
+    };
+    row('Halvorine', bridgeFigures(bridge.halvorine, command), true);
+    row('floor: raw script message', floor, false);
+    if (relay) row('relay floor: two-world relay', relay, false);
+  }
+  const shown = bridgeFigures(bridge.halvorine, 'show_window');
+  const unknown = bridgeFigures(bridge.halvorine, 'no_such_command');
+  out();
+  out(`Halvorine's answers: \`show_window\` resolved ${shown.resolved} of ${shown.calls}, ` +
+    `the unknown command rejected ${unknown.calls - unknown.resolved} of ${unknown.calls}; ` +
+    `the page's clock steps by ${fixed(bridge.halvorine[0].page.clockStepMs, 3)} ms.`);
+}
+
+function microTable(micro) {
+  const unitToUs = { ns: 1e-3, us: 1, ms: 1e3, s: 1e6 };
+  const medians = micro.benchmarks.filter((b) => b.aggregate_name === 'median');
+  out(`### Micro-benchmarks (Google Benchmark, median of ${micro.benchmarks.find((b) => b.repetitions)?.repetitions ?? '?'} repetitions)`);
+  out();
+  out('| benchmark | median | target |');
+  out('|---|---|---|');
+  for (const b of medians) {
+    const us = b.real_time * unitToUs[b.time_unit];
+    const name = b.run_name ?? b.name.replace(/_median$/, '');
+    let target = '';
+    if (name === 'serve/index.html') target = `≤ 50 µs: ${verdict(us <= 50)}`;
+    if (name.startsWith('policy/')) target = `≤ 1 µs: ${verdict(us <= 1)}`;
+    const shown = us < 1 ? `${fixed(us * 1000, 0)} ns` : `${fixed(us, 2)} µs`;
+    out(`| ${name} | ${shown} | ${target} |`);
+  }
+}
+
+out('## Benchmarks');
+out();
+out(`Machine: ${machine()}.`);
+out();
+const startup = read('startup.json');
+const bridge = read('bridge.json');
+const micro = read('micro.json');
+if (startup) startupTable(startup);
+else out('Start-up: not measured (see bench/run output).');
+out();
+if (bridge) bridgeTable(bridge);
+else out('Bridge: not measured (see bench/run output).');
+out();
+if (micro) microTable(micro);
+else out('Micro-benchmarks: not measured.');
+
+const text = lines.join('\n');
+writeFileSync(join(dir, 'results.md'), `${text}\n`);
+console.log(text);

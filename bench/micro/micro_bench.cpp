@@ -1,0 +1,105 @@
+// Micro-benchmarks of the portable work on Halvorine's hot paths: serving each embedded asset
+// (lookup, Brotli decode, response), Halvorine's access policy's check for a granted and a
+// refused name, and the test of the remote application's origin pattern.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "access_policy.hpp"
+#include "halvorine/build_config.hpp"
+#include "halvorine_assets/embedded_assets.hpp"
+#include "platform/access_policy.hpp"
+#include "platform/command_groups.hpp"
+#include "platform/url_pattern.hpp"
+
+namespace {
+
+constexpr std::string_view kLocalOrigin = "app://localhost";
+
+void serve_asset(benchmark::State& state, std::string url) {
+  const platform::AssetTable& table = halvorine::embedded_assets();
+  for (auto _ : state) {
+    platform::AssetResponse response = table.serve(url, kLocalOrigin);
+    benchmark::DoNotOptimize(response.body.data());
+  }
+}
+
+// Halvorine's own policy and, inside it, the remote application's origin rule.
+const platform::AccessPolicy& policy() {
+  static const platform::AccessPolicy built =
+      halvorine::make_access_policy(halvorine::kRemoteOrigin);
+  return built;
+}
+
+const platform::OriginRule& remote_rule() {
+  static const platform::OriginRule rule =
+      platform::remote_origin_or_fatal(std::string(halvorine::kRemoteOrigin) + "/*");
+  return rule;
+}
+
+// A command of a built-in group that the policy does not grant.
+std::string refused_command() {
+  for (const platform::CommandGroup& group : platform::builtin_command_groups()) {
+    for (std::string_view command : group.commands) {
+      std::string name = platform::qualified_name(group.name, command);
+      if (!policy().allowed.contains(name)) return name;
+    }
+  }
+  std::abort();
+}
+
+void policy_check(benchmark::State& state, std::string command, platform::InvokeOrigin origin) {
+  const platform::AccessPolicy& p = policy();
+  for (auto _ : state) {
+    auto grants = p.check(command, "main", "main", origin);
+    benchmark::DoNotOptimize(grants);
+  }
+}
+
+void pattern_test(benchmark::State& state, std::string url) {
+  const platform::UrlPattern& pattern = *remote_rule().pattern;
+  for (auto _ : state) benchmark::DoNotOptimize(pattern.test(url));
+}
+
+void register_all() {
+  for (const platform::AssetEntry& entry : halvorine::embedded_assets().entries()) {
+    const std::string key(entry.key);
+    benchmark::RegisterBenchmark(("serve" + key).c_str(), serve_asset,
+                                 std::string(kLocalOrigin) + key);
+  }
+  benchmark::RegisterBenchmark("serve/unknown-name-falls-back", serve_asset,
+                               std::string(kLocalOrigin) + "/no/such/file.txt");
+
+  const std::string remote(halvorine::kRemoteOrigin);
+  const platform::InvokeOrigin local{true, std::string(kLocalOrigin)};
+  const platform::InvokeOrigin remote_document{false, remote + "/"};
+  const std::string granted = "window.close";
+  if (!policy().allowed.contains(granted)) std::abort();
+  benchmark::RegisterBenchmark("policy/granted-local", policy_check, granted, local);
+  benchmark::RegisterBenchmark("policy/granted-remote", policy_check, granted, remote_document);
+  benchmark::RegisterBenchmark("policy/refused-not-granted", policy_check, refused_command(),
+                               local);
+  benchmark::RegisterBenchmark("policy/refused-unknown-name", policy_check,
+                               "window.no_such_command", local);
+  benchmark::RegisterBenchmark("policy/refused-foreign-origin", policy_check, granted,
+                               platform::InvokeOrigin{false, "https://foreign.test/"});
+
+  benchmark::RegisterBenchmark("pattern/remote-root-matches", pattern_test, remote + "/");
+  benchmark::RegisterBenchmark("pattern/remote-deep-url-matches", pattern_test,
+                               remote + "/app/deep/path?query=1&b=2#fragment");
+  benchmark::RegisterBenchmark("pattern/foreign-url-refused", pattern_test,
+                               std::string("https://foreign.test/app/deep/path"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  register_all();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
