@@ -23,7 +23,7 @@ constexpr const char* kIsolatedBridgeScript = R"js((function () {
     function answer(text) {
       doc.dispatchEvent(new CustomEvent('platform-bridge-answer', { detail: id + ':' + text }));
     }
-    handler.postMessage([location.origin, detail.slice(colon + 1)]).then(answer, function (error) {
+    handler.postMessage(location.origin + '\n' + detail.slice(colon + 1)).then(answer, function (error) {
       answer('0:' + JSON.stringify(String(error && error.message || error)));
     });
   });
@@ -288,25 +288,24 @@ gboolean GtkWindowShell::on_button_press(GtkWidget*, GdkEventButton* event, gpoi
 gboolean GtkWindowShell::on_bridge_message(WebKitUserContentManager*, JSCValue* message,
                                            WebKitScriptMessageReply* reply, gpointer self) {
   auto* window = static_cast<GtkWindowShell*>(self);
-  auto string_at = [&](guint index) -> std::optional<std::string> {
-    JSCValue* item = jsc_value_object_get_property_at_index(message, index);
-    std::optional<std::string> text;
-    if (jsc_value_is_string(item)) {
-      GBytes* bytes = jsc_value_to_string_as_bytes(item);
-      gsize size = 0;
-      const char* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-      text.emplace(data ? data : "", size);
-      g_bytes_unref(bytes);
-    }
-    g_object_unref(item);
-    return text;
-  };
-  if (!jsc_value_is_array(message)) {
+  // One string, "<origin>\n<payload>": a serialised origin never holds a line break, and a
+  // single string crosses from the engine far more cheaply than an array of two.
+  if (!jsc_value_is_string(message)) {
     webkit_script_message_reply_return_error_message(reply, "invalid invocation");
     return TRUE;
   }
-  std::optional<std::string> origin = string_at(0);
-  std::optional<std::string> payload = string_at(1);
+  GBytes* bytes = jsc_value_to_string_as_bytes(message);
+  gsize size = 0;
+  const char* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  std::string_view text(data ? data : "", size);
+  std::size_t newline = text.find('\n');
+  std::optional<std::string> origin;
+  std::optional<std::string> payload;
+  if (newline != std::string_view::npos) {
+    origin.emplace(text.substr(0, newline));
+    payload.emplace(text.substr(newline + 1));
+  }
+  g_bytes_unref(bytes);
   WebKitScriptMessageReply* kept = webkit_script_message_reply_ref(reply);
   JSCContext* script_context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
   Responder responder([kept, script_context](Answer answer) {
