@@ -1,6 +1,7 @@
 // Micro-benchmarks of the portable work on Halvorine's hot paths: serving each embedded asset
 // (lookup, Brotli decode, response), Halvorine's access policy's check for a granted and a
-// refused name, and the test of the remote application's origin pattern.
+// refused name, the test of the remote application's origin pattern, and building the context
+// that start-up makes before its window exists.
 
 #include <benchmark/benchmark.h>
 
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "access_policy.hpp"
+#include "context.hpp"
 #include "halvorine/build_config.hpp"
 #include "halvorine_assets/embedded_assets.hpp"
 #include "platform/access_policy.hpp"
@@ -63,7 +65,26 @@ void pattern_test(benchmark::State& state, std::string url) {
   for (auto _ : state) benchmark::DoNotOptimize(pattern.test(url));
 }
 
+// What start-up builds before the window exists: the whole context, and the policy within it.
+void build_context(benchmark::State& state) {
+  for (auto _ : state) {
+    platform::Context context = halvorine::make_context();
+    benchmark::DoNotOptimize(&context);
+  }
+}
+
+void build_policy(benchmark::State& state) {
+  for (auto _ : state) {
+    platform::AccessPolicy built = halvorine::make_access_policy(halvorine::kRemoteOrigin);
+    benchmark::DoNotOptimize(&built);
+  }
+}
+
 void register_all() {
+  benchmark::RegisterBenchmark("startup/make_context", build_context)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("startup/make_access_policy", build_policy)
+      ->Unit(benchmark::kMicrosecond);
   for (const platform::AssetEntry& entry : halvorine::embedded_assets().entries()) {
     const std::string key(entry.key);
     benchmark::RegisterBenchmark(("serve" + key).c_str(), serve_asset,
