@@ -8,6 +8,7 @@
 import { mkdtempSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
+import { environment as privateEnvironment } from '../../tests/e2e/lib/app.mjs';
 import { startDesktop } from '../../tests/e2e/lib/display.mjs';
 import { workDir } from '../../tests/e2e/lib/env.mjs';
 import { startFixture } from '../../tests/e2e/lib/fixture.mjs';
@@ -31,22 +32,7 @@ const programs = {
 
 // A private home per start (profile, caches), as the e2e tests give the binary.
 function environment(display, id) {
-  const home = mkdtempSync(join(workDir(), `${id}-`));
-  const dirs = {
-    XDG_CONFIG_HOME: join(home, '.config'),
-    XDG_DATA_HOME: join(home, '.local/share'),
-    XDG_CACHE_HOME: join(home, '.cache'),
-    XDG_RUNTIME_DIR: join(home, 'runtime'),
-  };
-  for (const dir of Object.values(dirs)) mkdirSync(dir, { recursive: true, mode: 0o700 });
-  return {
-    PATH: process.env.PATH,
-    HOME: home,
-    ...dirs,
-    DISPLAY: display,
-    LANG: 'C.UTF-8',
-    ...(process.env.DBUS_SESSION_BUS_ADDRESS ? { DBUS_SESSION_BUS_ADDRESS: process.env.DBUS_SESSION_BUS_ADDRESS } : {}),
-  };
+  return privateEnvironment(display, mkdtempSync(join(workDir(), `${id}-`)));
 }
 
 function statusKiB(pid, field) {

@@ -14,7 +14,7 @@ const running = new Set();
 // A private home (profile, caches, config) per start, so runs do not see each other, and
 // nothing from this machine's user leaks in. extraEnv is for tests that need more (for
 // example a fake URL handler in XDG_DATA_HOME).
-function environment(display, home, extraEnv) {
+export function environment(display, home, extraEnv) {
   const dirs = {
     XDG_CONFIG_HOME: join(home, '.config'),
     XDG_DATA_HOME: join(home, '.local/share'),
