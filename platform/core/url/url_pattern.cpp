@@ -865,27 +865,19 @@ Result<UrlPatternInit> process_init(const UrlPatternInit& init, InitType type,
       result.pathname = std::move(*canonical);
     }
   }
-  if (init.search) {
-    std::string_view stripped = *init.search;
-    if (stripped.starts_with('?')) stripped.remove_prefix(1);
-    if (as_pattern) {
-      result.search = std::string(stripped);
-    } else {
-      auto canonical = canonicalize_search(stripped);
-      if (!canonical) return std::unexpected(canonical.error());
-      result.search = std::move(*canonical);
-    }
+  // Search and hash lose their leading "?" or "#" first.
+  auto without = [](const std::optional<std::string>& value,
+                    char lead) -> std::optional<std::string> {
+    if (!value) return std::nullopt;
+    std::string_view text = *value;
+    if (text.starts_with(lead)) text.remove_prefix(1);
+    return std::string(text);
+  };
+  if (auto ok = process(without(init.search, '?'), result.search, canonicalize_search); !ok) {
+    return std::unexpected(ok.error());
   }
-  if (init.hash) {
-    std::string_view stripped = *init.hash;
-    if (stripped.starts_with('#')) stripped.remove_prefix(1);
-    if (as_pattern) {
-      result.hash = std::string(stripped);
-    } else {
-      auto canonical = canonicalize_hash(stripped);
-      if (!canonical) return std::unexpected(canonical.error());
-      result.hash = std::move(*canonical);
-    }
+  if (auto ok = process(without(init.hash, '#'), result.hash, canonicalize_hash); !ok) {
+    return std::unexpected(ok.error());
   }
   return result;
 }
