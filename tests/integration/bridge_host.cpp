@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bridge_test_assets/embedded_assets.hpp"
+#include "page_report.hpp"
 #include "platform/app.hpp"
 
 namespace {
@@ -73,13 +74,7 @@ bool handle(platform::Invocation invocation) {
   }
   if (name == "report") {
     const json& report = std::get<json>(invocation.body);
-    failures = 0;
-    for (const json& result : report.at("results")) {
-      bool ok = result.at("ok").get<bool>();
-      failures += ok ? 0 : 1;
-      std::printf("%s %s%s\n", ok ? "ok  " : "FAIL", result.at("name").get<std::string>().c_str(),
-                  ok ? "" : ("  (" + result.at("detail").dump() + ")").c_str());
-    }
+    failures = print_page_report(report.at("results"));
     invocation.responder.resolve("null");
     (void)invocation.webview.window().request_close();
     return true;

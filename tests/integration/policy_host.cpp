@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "access_policy.hpp"
+#include "page_report.hpp"
 #include "platform/app.hpp"
 #include "platform/plugins/groups.hpp"
 #include "platform/plugins/opener.hpp"
@@ -133,13 +134,7 @@ bool handle(platform::Invocation invocation) {
     return true;
   }
   if (name == "report" && args) {
-    failures = 0;
-    for (const json& result : args->at("results")) {
-      const bool ok = result.at("ok").get<bool>();
-      failures += ok ? 0 : 1;
-      std::printf("%s %s%s\n", ok ? "ok  " : "FAIL", result.at("name").get<std::string>().c_str(),
-                  ok ? "" : ("  (" + result.at("detail").dump() + ")").c_str());
-    }
+    failures = print_page_report(args->at("results"));
     invocation.responder.resolve("null");
     platform::Window& window = invocation.webview.window();
     if (!launch_with_desktop) {
