@@ -1,7 +1,8 @@
 // Micro-benchmarks of the portable work on Halvorine's hot paths: serving each embedded asset
 // (lookup, Brotli decode, response), Halvorine's access policy's check for a granted and a
-// refused name, the test of the remote application's origin pattern, and building the context
-// that start-up makes before its window exists.
+// refused name, the test of the remote application's origin pattern and of patterns with groups,
+// URL parsing and pattern tests on huge inputs, and building the context that start-up makes
+// before its window exists.
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,7 @@
 #include "halvorine_assets/embedded_assets.hpp"
 #include "platform/access_policy.hpp"
 #include "platform/command_groups.hpp"
+#include "platform/url.hpp"
 #include "platform/url_pattern.hpp"
 
 namespace {
@@ -65,6 +67,30 @@ void pattern_test(benchmark::State& state, std::string url) {
   for (auto _ : state) benchmark::DoNotOptimize(pattern.test(url));
 }
 
+// A pattern with regular-expression groups, against a short URL that it matches.
+void regex_pattern_test(benchmark::State& state) {
+  static const platform::UrlPattern pattern =
+      *platform::UrlPattern::compile("https://*.example.com/:section/(\\d+)");
+  for (auto _ : state) benchmark::DoNotOptimize(pattern.test("https://www.example.com/news/42"));
+}
+
+// Inputs far beyond anything a page sends, which must still take time in proportion to their
+// length: a URL of 100,000 dot segments, and a pattern of many groups against a 100 kB URL.
+void parse_huge_url(benchmark::State& state) {
+  std::string url = "https://h/";
+  for (int i = 0; i < 100000; ++i) url += "../";
+  for (auto _ : state) benchmark::DoNotOptimize(platform::Url::parse(url));
+}
+
+void groups_against_long_url(benchmark::State& state) {
+  static const platform::UrlPattern pattern =
+      *platform::UrlPattern::compile(platform::UrlPatternInit{.pathname = "/:a*/:b+/(x+x+)+y"});
+  std::string url = "https://h/";
+  for (int i = 0; i < 20000; ++i) url += "seg/";
+  url += std::string(20000, 'x');
+  for (auto _ : state) benchmark::DoNotOptimize(pattern.test(url));
+}
+
 // What start-up builds before the window exists: the whole context, and the policy within it.
 void build_context(benchmark::State& state) {
   for (auto _ : state) {
@@ -112,6 +138,11 @@ void register_all() {
                                remote + "/app/deep/path?query=1&b=2#fragment");
   benchmark::RegisterBenchmark("pattern/foreign-url-refused", pattern_test,
                                std::string("https://foreign.test/app/deep/path"));
+  benchmark::RegisterBenchmark("pattern/regex-groups-short-url", regex_pattern_test);
+  benchmark::RegisterBenchmark("pattern/groups-against-100kB-url", groups_against_long_url)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("url/parse-100k-dot-segments", parse_huge_url)
+      ->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace

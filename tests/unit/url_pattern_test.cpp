@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -508,53 +507,24 @@ TEST(UrlPatternRobustness, DeepAndHugeInputsEndInErrorsOrResults) {
   EXPECT_FALSE(UrlPattern::compile("https://h/" + braces));
   EXPECT_FALSE(UrlPattern::compile(std::string(1 << 20, '(')));
 
-  // Patterns near the length limit, with many parts or a class of many items, end quickly
-  // (compiled or refused), and so does one beyond the limit.
+  // Patterns near the length limit, with many parts or a class of many items, end (compiled or
+  // refused), and so does one beyond the limit. How fast they end is bench/micro's business.
   std::string many_names = "/";
   for (int i = 0; i < 8000; ++i) many_names += ":p" + std::to_string(i) + "/";
   std::string big_class = "/([";
   for (int i = 0; i < 15000; ++i) big_class += (i % 2 ? "a" : "\\d");
   big_class += "])";
-  for (const std::string& pathname : {many_names, big_class, std::string(100000, 'a')}) {
-    auto start = std::chrono::steady_clock::now();
-    (void)UrlPattern::compile(UrlPatternInit{.pathname = pathname});
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2))
-        << pathname.substr(0, 40);
-  }
+  EXPECT_TRUE(UrlPattern::compile(UrlPatternInit{.pathname = many_names}));
+  EXPECT_TRUE(UrlPattern::compile(UrlPatternInit{.pathname = big_class}));
+  EXPECT_FALSE(UrlPattern::compile(UrlPatternInit{.pathname = std::string(100000, 'a')}));
 
-  // A pattern with many groups against a long URL still answers quickly: RE2 is linear.
+  // A pattern with many groups against a long URL still answers.
   auto pattern = UrlPattern::compile(UrlPatternInit{.pathname = "/:a*/:b+/(x+x+)+y"});
   ASSERT_TRUE(pattern) << pattern.error().message;
   std::string url = "https://h/";
   for (int i = 0; i < 20000; ++i) url += "seg/";
   url += std::string(20000, 'x');
-  auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(pattern->test(url));
-  auto elapsed = std::chrono::steady_clock::now() - start;
-  EXPECT_LT(elapsed, std::chrono::seconds(2));
-}
-
-TEST(UrlPatternPerformance, CompiledPatternTestsShortUrlsInMicroseconds) {
-  const UrlPattern policy = policy_pattern("https://example.com/*");
-  auto regex = UrlPattern::compile("https://*.example.com/:section/(\\d+)");
-  ASSERT_TRUE(regex);
-  constexpr int kRounds = 5000;
-  auto time_per_test = [&](const UrlPattern& p, const char* url) {
-    auto start = std::chrono::steady_clock::now();
-    int matches = 0;
-    for (int i = 0; i < kRounds; ++i) matches += p.test(url);
-    EXPECT_EQ(matches, kRounds);
-    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
-               .count() /
-           kRounds;
-  };
-  double fixed = time_per_test(policy, "https://example.com/a/b?q=1#f");
-  double with_regex = time_per_test(*regex, "https://www.example.com/news/42");
-  std::printf("test(): %.2f us for the policy pattern, %.2f us with regular expressions\n", fixed,
-              with_regex);
-  // Generous bounds: an unoptimised build on a busy machine still stays far below them.
-  EXPECT_LT(fixed, 100.0);
-  EXPECT_LT(with_regex, 200.0);
 }
 
 }  // namespace
