@@ -46,7 +46,6 @@ struct Harness {
                                      [this](const std::string& url) { launched.push_back(url); });
         }),
         bridge(context, plugins, handler, std::string(kLocalOrigin)) {
-    context.config.remote_url = std::string(kRemoteOrigin);
     context.policy.app_commands_governed = context.policy.app_commands_governed || governed;
     plugins.push_back(platform::plugins::opener(platform::plugins::OpenerServices{
         [this](const std::string& url, const std::optional<std::string>&) -> platform::Result<> {

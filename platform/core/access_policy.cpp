@@ -22,6 +22,21 @@ bool missing_or_empty(const std::optional<std::string>& component) {
   return !component || component->empty();
 }
 
+std::vector<const GrantEntry*> admitting(const std::vector<GrantEntry>& entries,
+                                         std::string_view window_label,
+                                         std::string_view webview_label,
+                                         const InvokeOrigin& origin) {
+  std::vector<const GrantEntry*> admitted;
+  for (const GrantEntry& entry : entries) {
+    if (!origin_matches(entry.origin, origin)) continue;
+    // Web view patterns first; either kind of match admits.
+    if (any_matches(entry.webviews, webview_label) || any_matches(entry.windows, window_label)) {
+      admitted.push_back(&entry);
+    }
+  }
+  return admitted;
+}
+
 }  // namespace
 
 OriginRule OriginRule::local() { return OriginRule{Kind::local, {}, nullptr}; }
@@ -56,15 +71,20 @@ std::optional<std::vector<const GrantEntry*>> AccessPolicy::check(
   if (denied.contains(command)) return std::nullopt;
   auto entries = allowed.find(command);
   if (entries == allowed.end()) return std::nullopt;
-  std::vector<const GrantEntry*> admitted;
-  for (const GrantEntry& entry : entries->second) {
-    if (!origin_matches(entry.origin, origin)) continue;
-    // Web view patterns first; either kind of match admits.
-    if (any_matches(entry.webviews, webview_label) || any_matches(entry.windows, window_label)) {
-      admitted.push_back(&entry);
-    }
-  }
+  auto admitted = admitting(entries->second, window_label, webview_label, origin);
   if (admitted.empty()) return std::nullopt;
+  return admitted;
+}
+
+std::optional<std::vector<const GrantEntry*>> AccessPolicy::check_app_command(
+    std::string_view command, std::string_view window_label, std::string_view webview_label,
+    const InvokeOrigin& origin) const {
+  auto admitted = admitting(app_commands, window_label, webview_label, origin);
+  if (admitted.empty()) return std::nullopt;
+  if (!app_commands_governed) return admitted;
+  auto named = check(command, window_label, webview_label, origin);
+  if (!named) return std::nullopt;
+  admitted.insert(admitted.end(), named->begin(), named->end());
   return admitted;
 }
 

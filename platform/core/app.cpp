@@ -20,15 +20,20 @@ struct App::Impl final : detail::Host {
   std::unique_ptr<detail::Bridge> bridge;
   App* owner = nullptr;
 
+  // The application's windows, oldest first, and those that have gone. Declared after the
+  // backend, so that they are freed before it.
   std::mutex registry_lock;
-  std::vector<Window*> windows;
+  std::vector<std::unique_ptr<Window>> open;
+  std::vector<std::unique_ptr<Window>> gone;
 
   explicit Impl(Context ctx) : context(std::move(ctx)) {}
 
   detail::PageScripts page_scripts() const {
     detail::PageScripts scripts;
-    if (context.config.with_global_bridge)
+    if (context.config.with_global_bridge) {
       scripts.scripts.emplace_back(detail::kBridgeObjectScript);
+      scripts.bridge = true;
+    }
     for (const Plugin& plugin : plugins) {
       if (!plugin.page_script.empty()) scripts.scripts.push_back(plugin.page_script);
     }
@@ -42,7 +47,7 @@ struct App::Impl final : detail::Host {
       auto window = backend->create_window(definition, context.config, scripts);
       if (!window) fatal("Failed to setup app: " + window.error().message);
       std::lock_guard lock(registry_lock);
-      windows.push_back(*window);
+      open.push_back(std::move(*window));
     }
     // Taken out before it runs, so it can never run twice.
     if (SetupHook hook = std::exchange(setup, nullptr)) {
@@ -50,9 +55,9 @@ struct App::Impl final : detail::Host {
     }
   }
 
-  void invoke(WebView& webview, std::string origin, std::string payload,
-              Responder responder) override {
-    bridge->invoke(webview, origin, payload, std::move(responder));
+  void bridge_message(WebView& webview, std::string_view document_url, std::string_view message,
+                      detail::BridgeReply reply) override {
+    bridge->receive(webview, document_url, message, std::move(reply));
   }
 
   AssetResponse serve_asset(std::string_view url) override {
@@ -63,15 +68,22 @@ struct App::Impl final : detail::Host {
     bool last = false;
     {
       std::lock_guard lock(registry_lock);
-      std::erase(windows, &window);
-      last = windows.empty();
+      auto found =
+          std::ranges::find_if(open, [&](const auto& each) { return each.get() == &window; });
+      if (found == open.end()) return;
+      gone.push_back(std::move(*found));
+      open.erase(found);
+      last = open.empty();
     }
     if (last) backend->quit(0);
   }
 
-  Window* find_webview_window(std::string_view label) {
+  std::vector<Window*> windows() override {
     std::lock_guard lock(registry_lock);
-    return detail::find_webview_window(windows, label);
+    std::vector<Window*> list;
+    list.reserve(open.size());
+    for (const auto& window : open) list.push_back(window.get());
+    return list;
   }
 };
 
@@ -123,7 +135,7 @@ int App::run() {
 }
 
 Window* App::get_webview_window(std::string_view label) {
-  return impl_->find_webview_window(label);
+  return detail::find_webview_window(impl_->windows(), label);
 }
 const Context& App::context() const { return impl_->context; }
 std::string App::local_origin() const { return impl_->backend->local_origin(); }

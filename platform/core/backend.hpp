@@ -1,17 +1,19 @@
 #pragma once
 
 // The seam between the portable application and one desktop backend. Portable code talks to the
-// backend only through Backend; the backend calls back only through Host.
+// backend only through Backend; the backend calls back only through Host. Everything a backend
+// does not have to know stays on the Host's side: the bridge's framing and origin check
+// (bridge_wire.hpp), the access policy, routing, the list of windows and when the loop ends.
 
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "bridge_wire.hpp"
 #include "platform/assets.hpp"
 #include "platform/config.hpp"
 #include "platform/error.hpp"
-#include "platform/invocation.hpp"
 #include "platform/window.hpp"
 
 namespace platform::detail {
@@ -21,25 +23,36 @@ class Host {
   virtual ~Host() = default;
   // The event loop has started: create the windows, then run the setup step.
   virtual void ready() = 0;
-  // A bridge message from the top-level document of `webview`, whose origin the backend has
-  // read on the engine side. The payload is page data and is not trusted.
-  virtual void invoke(WebView& webview, std::string origin, std::string payload,
-                      Responder responder) = 0;
+  // A message from the bridge's script half in the top-level document of `webview`, exactly as
+  // the script half posted it, with the URL of that document as the engine reports it. Both are
+  // page data and are not trusted. The one answer, framed for the page, goes back through
+  // `reply`, now or later, on the main thread.
+  virtual void bridge_message(WebView& webview, std::string_view document_url,
+                              std::string_view message, BridgeReply reply) = 0;
   virtual AssetResponse serve_asset(std::string_view url) = 0;
+  // The window is gone: it is no longer among the application's windows. The application frees
+  // it only when it ends, before the backend: the backend may still be inside its teardown.
   virtual void window_destroyed(Window& window) = 0;
+  // Every window of the application that has not gone, oldest first.
+  virtual std::vector<Window*> windows() = 0;
 };
 
-// Script that every top-level document of a window gets at document start, in page order.
+// What every top-level document of a window gets at document start.
 struct PageScripts {
+  // Script for the page's own world, in page order.
   std::vector<std::string> scripts;
+  // The page's bridge object is among them: the backend adds the bridge's script half
+  // (page_scripts.hpp) and its native way in.
+  bool bridge = false;
 };
 
 class Backend {
  public:
   virtual ~Backend() = default;
-  virtual Result<Window*> create_window(const WindowDefinition& definition,
-                                        const AppConfiguration& config,
-                                        const PageScripts& scripts) = 0;
+  // The application owns the window; the backend reports its end through the Host.
+  virtual Result<std::unique_ptr<Window>> create_window(const WindowDefinition& definition,
+                                                        const AppConfiguration& config,
+                                                        const PageScripts& scripts) = 0;
   // Runs the event loop; the host's ready() comes first. Returns once the loop has ended.
   virtual int run() = 0;
   // Ends the event loop with the given status.

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/command_groups.hpp"
 #include "responder_access.hpp"
 
 namespace platform::detail {
@@ -113,6 +114,25 @@ void Bridge::run_handler(Invocation invocation, Call&& call) {
                                      : json("Command " + name + " not found"));
 }
 
+void Bridge::receive(WebView& webview, std::string_view document_url, std::string_view message,
+                     BridgeReply reply) {
+  const BridgeMessage parts = parse_message(message);
+  Responder responder([id = std::string(parts.id), reply = std::move(reply)](
+                          Answer answer) mutable { reply(encode_answer(id, answer)); });
+  // The script half reads the origin where page script cannot change it; the engine knows
+  // which document the view shows. A message on which they disagree is not acted on.
+  const std::optional<std::string> shown = document_origin(document_url);
+  if (parts.origin.empty() || !shown || parts.origin != *shown) {
+    responder.reject("invalid invocation: the calling document's origin could not be verified");
+    return;
+  }
+  if (parts.id.empty()) {
+    responder.reject("invalid invocation: the call has no id");
+    return;
+  }
+  invoke(webview, parts.origin, parts.call, std::move(responder));
+}
+
 void Bridge::invoke(WebView& webview, std::string_view origin, std::string_view payload,
                     Responder responder) {
   auto call = decode_call(payload);
@@ -121,48 +141,39 @@ void Bridge::invoke(WebView& webview, std::string_view origin, std::string_view 
     return;
   }
   const InvokeOrigin from = classify(origin);
-  const std::string refusal = "Command " + call->name + " not allowed by ACL";
   const std::size_t separator = call->name.find(kGroupSeparator);
   const bool group_command = separator != std::string::npos;
 
   std::optional<std::vector<const GrantEntry*>> grants;
   {
     std::lock_guard lock(policy_lock_);
-    if (group_command || context_.policy.app_commands_governed) {
-      grants = context_.policy.check(call->name, webview.window().label(), webview.label(), from);
-    }
+    const std::string& window = webview.window().label();
+    grants = group_command
+                 ? context_.policy.check(call->name, window, webview.label(), from)
+                 : context_.policy.check_app_command(call->name, window, webview.label(), from);
+  }
+  if (!grants) {
+    responder.reject("Command " + call->name + " not allowed by ACL");
+    return;
   }
 
-  Invocation invocation{
-      std::move(call->name), std::move(call->body), webview, std::move(responder), {}};
-  if (group_command) {
-    if (!grants) {
-      invocation.responder.reject(refusal);
+  Invocation invocation{std::move(call->name), std::move(call->body), webview, std::move(responder),
+                        std::move(*grants)};
+  if (!group_command) {
+    run_handler(std::move(invocation),
+                [&](Invocation inv) { return handler_ ? handler_(std::move(inv)) : false; });
+    return;
+  }
+  std::string group = invocation.name.substr(0, separator);
+  std::string command = invocation.name.substr(separator + 1);
+  for (Plugin& plugin : plugins_) {
+    if (plugin.name == group && plugin.handler) {
+      run_handler(std::move(invocation),
+                  [&](Invocation inv) { return plugin.handler(command, inv, context_); });
       return;
     }
-    invocation.grants = std::move(*grants);
-    std::string group = invocation.name.substr(0, separator);
-    std::string command = invocation.name.substr(separator + 1);
-    for (Plugin& plugin : plugins_) {
-      if (plugin.name == group && plugin.handler) {
-        run_handler(std::move(invocation),
-                    [&](Invocation inv) { return plugin.handler(command, inv, context_); });
-        return;
-      }
-    }
-    invocation.responder.reject("Command " + invocation.name + " not found");
-    return;
   }
-
-  // The application's own commands answer only its own pages and the remote application; a
-  // document of any other origin that reached the top-level frame gets the policy's refusal.
-  const bool trusted = from.local || origin == context_.config.remote_url;
-  if ((context_.policy.app_commands_governed && !grants) || !trusted) {
-    invocation.responder.reject(refusal);
-    return;
-  }
-  run_handler(std::move(invocation),
-              [&](Invocation inv) { return handler_ ? handler_(std::move(inv)) : false; });
+  invocation.responder.reject("Command " + invocation.name + " not found");
 }
 
 }  // namespace platform::detail

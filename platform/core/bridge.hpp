@@ -1,20 +1,21 @@
 #pragma once
 
-// The portable half of the script-to-native bridge: decoding what page script sent, the access
-// check, and routing to a plugin's group or to the application's command handler.
+// The portable half of the script-to-native bridge: what arrives from the backend's script half,
+// whether it really comes from the document the engine shows, decoding what page script sent,
+// the access check, and routing to a plugin's group or to the application's command handler.
 
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/app.hpp"
+#include "bridge_wire.hpp"
+#include "platform/context.hpp"
+#include "platform/invocation.hpp"
+#include "platform/plugin.hpp"
+#include "platform/window.hpp"
 
 namespace platform::detail {
-
-// Qualified names join a group and one of its commands with this separator, e.g.
-// "window.title"; a name without it is one of the application's own commands.
-inline constexpr char kGroupSeparator = '.';
 
 // Arguments nested deeper than this are refused before they are built, so no later step can
 // run out of stack on them.
@@ -35,6 +36,13 @@ class Bridge {
   Bridge(const Context& context, std::vector<Plugin>& plugins, InvokeHandler& handler,
          std::string local_origin);
 
+  // A message as the backend's script half posted it (bridge_wire.hpp) from the top-level
+  // document of `webview`, whose URL the engine reports as `document_url`. The origin that the
+  // script half read must be that document's. The one answer goes back through `reply`.
+  void receive(WebView& webview, std::string_view document_url, std::string_view message,
+               BridgeReply reply);
+
+  // A call from a document of `origin`, verified, with the payload as page script wrote it.
   void invoke(WebView& webview, std::string_view origin, std::string_view payload,
               Responder responder);
 

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "bridge.hpp"
-
 namespace platform {
 namespace {
 
@@ -225,13 +223,13 @@ std::string qualified_name(std::string_view group, std::string_view command) {
   std::string name;
   name.reserve(group.size() + 1 + command.size());
   name.append(group);
-  name += detail::kGroupSeparator;
+  name += kGroupSeparator;
   name.append(command);
   return name;
 }
 
 bool is_builtin_command(std::string_view qualified) {
-  const std::size_t separator = qualified.find(detail::kGroupSeparator);
+  const std::size_t separator = qualified.find(kGroupSeparator);
   if (separator == std::string_view::npos) return false;
   const CommandGroup* group = find_command_group(qualified.substr(0, separator));
   if (!group) return false;

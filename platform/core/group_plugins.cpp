@@ -3,6 +3,7 @@
 
 #include "platform/command_groups.hpp"
 #include "platform/plugins/groups.hpp"
+#include "platform/window.hpp"
 
 namespace platform::plugins {
 namespace {

@@ -1,14 +1,19 @@
 #pragma once
 
+// The bridge's two script halves. The page's bridge object runs with page script; the script
+// half runs where page script cannot reach it and talks to the native side through the engine.
+// They meet through two DOM events with string details, framed as bridge_wire.hpp says:
+//   "platform-bridge-invoke"   "<id>:<call>"            page → script half
+//   "platform-bridge-answer"   "<id>:<ok>:<JSON>"       script half → page
+
+#include <string>
+#include <string_view>
+
 namespace platform::detail {
 
-// The page's global bridge object, `window.bridge`, for the top-level document only. It hands
-// each call to the backend's isolated half as a DOM event with a string payload
-// "<id>:<json>", and settles the call's promise when the answer event "<id>:<ok>:<json>" comes
-// back. Page script sees no native handler at all.
-inline constexpr const char* kInvokeEvent = "platform-bridge-invoke";
-inline constexpr const char* kAnswerEvent = "platform-bridge-answer";
-
+// The page's global bridge object, `window.bridge`, for the top-level document only. It numbers
+// each call, and settles the call's promise when the answer with its id comes back. Page script
+// sees no native handler at all.
 inline constexpr const char* kBridgeObjectScript = R"js((function () {
   'use strict';
   if (window.top !== window || Object.prototype.hasOwnProperty.call(window, 'bridge')) return;
@@ -66,5 +71,34 @@ inline constexpr const char* kBridgeObjectScript = R"js((function () {
   });
 })();
 )js";
+
+// The script half, for a backend that injects it at document start into a script world of the
+// top-level document that page script cannot reach. `post` is a script expression for the
+// engine's way to the native side: a function that posts the message text and returns a promise
+// of the answer text. The script half adds its document's origin in front of each call and hands
+// the answer to the page as it comes; when the engine itself fails the call, it answers with the
+// engine's message.
+inline std::string bridge_relay_script(std::string_view post) {
+  std::string script = R"js((function (post) {
+  'use strict';
+  var doc = document;
+  var Custom = CustomEvent;
+  var stringify = JSON.stringify;
+  doc.addEventListener('platform-bridge-invoke', function (event) {
+    var detail = event.detail;
+    if (typeof detail !== 'string') return;
+    function answer(text) {
+      doc.dispatchEvent(new Custom('platform-bridge-answer', { detail: text }));
+    }
+    post(location.origin + '\n' + detail).then(answer, function (error) {
+      var id = detail.slice(0, Math.max(detail.indexOf(':'), 0));
+      answer(id + ':0:' + stringify(String(error && error.message || error)));
+    });
+  });
+})()js";
+  script += post;
+  script += ");\n";
+  return script;
+}
 
 }  // namespace platform::detail

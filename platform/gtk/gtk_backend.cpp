@@ -33,8 +33,6 @@ GtkBackend::GtkBackend(detail::Host& host, const AppConfiguration& config) : hos
 }
 
 GtkBackend::~GtkBackend() {
-  windows_.clear();
-  retired_.clear();
   if (context_) g_object_unref(context_);
 }
 
@@ -42,31 +40,10 @@ std::string GtkBackend::local_origin() const {
   return std::string(kAssetScheme) + "://" + kAssetHost;
 }
 
-Result<Window*> GtkBackend::create_window(const WindowDefinition& definition,
-                                          const AppConfiguration& config,
-                                          const detail::PageScripts& scripts) {
-  unsigned id = next_id_++;
-  auto window = std::make_unique<GtkWindowShell>(*this, id, context_, definition, config, scripts);
-  Window* result = window.get();
-  windows_.emplace(id, std::move(window));
-  return result;
-}
-
-GtkWindowShell* GtkBackend::find(unsigned id) {
-  auto found = windows_.find(id);
-  return found == windows_.end() ? nullptr : found->second.get();
-}
-
-void GtkBackend::destroyed(GtkWindowShell& window) {
-  for (auto it = windows_.begin(); it != windows_.end(); ++it) {
-    if (it->second.get() == &window) {
-      // Freed once the loop is over: GTK is still inside this window's destroy signal.
-      retired_.push_back(std::move(it->second));
-      windows_.erase(it);
-      break;
-    }
-  }
-  host_.window_destroyed(window);
+Result<std::unique_ptr<Window>> GtkBackend::create_window(const WindowDefinition& definition,
+                                                          const AppConfiguration& config,
+                                                          const detail::PageScripts& scripts) {
+  return std::make_unique<GtkWindowShell>(*this, context_, definition, config, scripts);
 }
 
 int GtkBackend::run() {

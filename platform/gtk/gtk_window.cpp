@@ -4,55 +4,24 @@
 
 #include <cstdio>
 
+#include "page_scripts.hpp"
+
 namespace platform::gtk {
 namespace {
 
-// The bridge's native half. It runs in an isolated script world of the top-level document only,
-// so neither page script nor any subframe can reach the message handler. It reads the document's
-// origin itself and forwards the page's string payload unchanged.
-constexpr const char* kIsolatedBridgeScript = R"js((function () {
-  'use strict';
-  var handler = window.webkit.messageHandlers.platformBridge;
-  var doc = document;
-  doc.addEventListener('platform-bridge-invoke', function (event) {
-    var detail = event.detail;
-    if (typeof detail !== 'string') return;
-    var colon = detail.indexOf(':');
-    if (colon < 1) return;
-    var id = detail.slice(0, colon);
-    function answer(text) {
-      doc.dispatchEvent(new CustomEvent('platform-bridge-answer', { detail: id + ':' + text }));
-    }
-    handler.postMessage(location.origin + '\n' + detail.slice(colon + 1)).then(answer, function (error) {
-      answer('0:' + JSON.stringify(String(error && error.message || error)));
-    });
-  });
-})();
-)js";
+// The bridge's way in from its script half, which runs in the isolated world of the top-level
+// document only: neither page script nor any subframe sees the message handler. The promise that
+// postMessage returns settles with the reply.
+std::string post_to_native() {
+  return std::string(
+             "(function (handler) { return function (text) { return "
+             "handler.postMessage(text); }; })(window.webkit.messageHandlers.") +
+         kBridgeHandler + ")";
+}
 
 GdkRGBA to_gdk(const Rgba& colour) {
   return GdkRGBA{colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0,
                  colour.alpha / 255.0};
-}
-
-// The origin of a URL as the engine reports it for a document: scheme://host[:port], with the
-// scheme's default port left out.
-std::string origin_of(const char* uri) {
-  if (!uri) return {};
-  GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
-  if (!parsed) return {};
-  std::string origin;
-  const char* scheme = g_uri_get_scheme(parsed);
-  const char* host = g_uri_get_host(parsed);
-  if (scheme && host) {
-    origin = std::string(scheme) + "://" + host;
-    int port = g_uri_get_port(parsed);
-    bool default_port = (origin.starts_with("https:") && port == 443) ||
-                        (origin.starts_with("http:") && port == 80);
-    if (port > 0 && !default_port) origin += ":" + std::to_string(port);
-  }
-  g_uri_unref(parsed);
-  return origin;
 }
 
 void set_background(GtkWidget* window, const GdkRGBA& colour) {
@@ -89,6 +58,19 @@ void on_files_dropped(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelect
   gtk_drag_finish(context, TRUE, FALSE, time);
 }
 
+// At document start in the top-level document: in the page's world, or in the named one.
+void add_user_script(WebKitUserContentManager* content, const std::string& source,
+                     const char* world) {
+  WebKitUserScript* script =
+      world ? webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
+                                               nullptr, nullptr)
+            : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+}
+
 }  // namespace
 
 Window& GtkWebViewShell::window() { return window_; }
@@ -114,10 +96,23 @@ std::string GtkWebViewShell::url() const {
   return uri ? uri : "";
 }
 
-GtkWindowShell::GtkWindowShell(GtkBackend& backend, unsigned id, WebKitWebContext* context,
+GtkWindowShell::GtkWindowShell(GtkBackend& backend, WebKitWebContext* context,
                                const WindowDefinition& definition, const AppConfiguration& config,
                                const detail::PageScripts& scripts)
-    : backend_(backend), id_(id), label_(definition.label) {
+    : backend_(backend), label_(definition.label) {
+  create_toplevel(definition);
+  apply_size(definition);
+  set_icon(config.default_window_icon);
+  install_page_scripts(scripts);
+  WebKitWebView* view = create_web_view(context, definition);
+  if (definition.background_color) paint_background(*definition.background_color, view);
+  if (definition.drag_drop_enabled) take_dropped_files(view);
+  attach_web_view(view);
+  load_first_page(definition.url);
+  present(definition);
+}
+
+void GtkWindowShell::create_toplevel(const WindowDefinition& definition) {
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   g_object_ref_sink(window_);
   gtk_window_set_title(window_, definition.title.c_str());
@@ -133,10 +128,11 @@ GtkWindowShell::GtkWindowShell(GtkBackend& backend, unsigned id, WebKitWebContex
     gtk_window_move(window_, static_cast<int>(definition.position->x),
                     static_cast<int>(definition.position->y));
   }
+}
 
-  const int width = static_cast<int>(definition.width);
-  const int height = static_cast<int>(definition.height);
-  gtk_window_set_default_size(window_, width, height);
+void GtkWindowShell::apply_size(const WindowDefinition& definition) {
+  gtk_window_set_default_size(window_, static_cast<int>(definition.width),
+                              static_cast<int>(definition.height));
   GdkGeometry hints{};
   int mask = 0;
   if (definition.min_width || definition.min_height) {
@@ -152,35 +148,31 @@ GtkWindowShell::GtkWindowShell(GtkBackend& backend, unsigned id, WebKitWebContex
   if (mask)
     gtk_window_set_geometry_hints(window_, nullptr, &hints, static_cast<GdkWindowHints>(mask));
   gtk_window_set_resizable(window_, definition.resizable);
+}
 
-  if (config.default_window_icon.width > 0) {
-    const RgbaImage& icon = config.default_window_icon;
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(
-        icon.pixels.data(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
-        static_cast<int>(icon.height), static_cast<int>(icon.width * 4), nullptr, nullptr);
-    gtk_window_set_icon(window_, pixbuf);
-    g_object_unref(pixbuf);
-  }
+void GtkWindowShell::set_icon(const RgbaImage& icon) {
+  if (icon.width == 0) return;
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(
+      icon.pixels.data(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+      static_cast<int>(icon.height), static_cast<int>(icon.width * 4), nullptr, nullptr);
+  gtk_window_set_icon(window_, pixbuf);
+  g_object_unref(pixbuf);
+}
 
+void GtkWindowShell::install_page_scripts(const detail::PageScripts& scripts) {
   content_ = webkit_user_content_manager_new();
-  webkit_user_content_manager_register_script_message_handler_with_reply(content_, kBridgeHandler,
-                                                                         kBridgeWorld);
-  g_signal_connect(content_, "script-message-with-reply-received::platformBridge",
-                   G_CALLBACK(on_bridge_message), this);
-  auto add_script = [&](const char* source, const char* world) {
-    WebKitUserScript* script =
-        world
-            ? webkit_user_script_new_for_world(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
-                                               nullptr, nullptr)
-            : webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content_, script);
-    webkit_user_script_unref(script);
-  };
-  if (config.with_global_bridge) add_script(kIsolatedBridgeScript, kBridgeWorld);
-  for (const std::string& source : scripts.scripts) add_script(source.c_str(), nullptr);
+  if (scripts.bridge) {
+    webkit_user_content_manager_register_script_message_handler_with_reply(content_, kBridgeHandler,
+                                                                           kBridgeWorld);
+    const std::string signal = std::string("script-message-with-reply-received::") + kBridgeHandler;
+    g_signal_connect(content_, signal.c_str(), G_CALLBACK(on_bridge_message), this);
+    add_user_script(content_, detail::bridge_relay_script(post_to_native()), kBridgeWorld);
+  }
+  for (const std::string& source : scripts.scripts) add_user_script(content_, source, nullptr);
+}
 
+WebKitWebView* GtkWindowShell::create_web_view(WebKitWebContext* context,
+                                               const WindowDefinition& definition) {
   WebKitWebView* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                                      "user-content-manager", content_, nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(view);
@@ -188,64 +180,85 @@ GtkWindowShell::GtkWindowShell(GtkBackend& backend, unsigned id, WebKitWebContex
   webkit_settings_set_enable_developer_extras(settings, definition.devtools.value_or(false));
   if (definition.user_agent)
     webkit_settings_set_user_agent(settings, definition.user_agent->c_str());
-  if (!definition.resizable) gtk_widget_set_size_request(GTK_WIDGET(view), width, height);
-
-  if (definition.background_color) {
-    static_assert(sizeof(GdkRGBA) == 4 * sizeof(double));
-    auto* colour = new GdkRGBA(to_gdk(*definition.background_color));
-    g_object_set_data_full(G_OBJECT(window_), "platform-background", colour,
-                           [](gpointer data) { delete static_cast<GdkRGBA*>(data); });
-    set_background(GTK_WIDGET(window_), *colour);
-    webkit_web_view_set_background_color(view, colour);
-    g_signal_connect(window_, "realize", G_CALLBACK(on_realize), colour);
+  if (!definition.resizable) {
+    gtk_widget_set_size_request(GTK_WIDGET(view), static_cast<int>(definition.width),
+                                static_cast<int>(definition.height));
   }
+  return view;
+}
 
-  if (definition.drag_drop_enabled) {
-    gtk_drag_dest_unset(GTK_WIDGET(view));
-    static const GtkTargetEntry targets[] = {{const_cast<char*>("text/uri-list"), 0, 0}};
-    gtk_drag_dest_set(GTK_WIDGET(window_), GTK_DEST_DEFAULT_ALL, targets, 1, GDK_ACTION_COPY);
-    g_signal_connect(window_, "drag-data-received", G_CALLBACK(on_files_dropped), nullptr);
-  }
+void GtkWindowShell::paint_background(const Rgba& colour_value, WebKitWebView* view) {
+  static_assert(sizeof(GdkRGBA) == 4 * sizeof(double));
+  auto* colour = new GdkRGBA(to_gdk(colour_value));
+  g_object_set_data_full(G_OBJECT(window_), "platform-background", colour,
+                         [](gpointer data) { delete static_cast<GdkRGBA*>(data); });
+  set_background(GTK_WIDGET(window_), *colour);
+  webkit_web_view_set_background_color(view, colour);
+  g_signal_connect(window_, "realize", G_CALLBACK(on_realize), colour);
+}
 
+void GtkWindowShell::take_dropped_files(WebKitWebView* view) {
+  gtk_drag_dest_unset(GTK_WIDGET(view));
+  static const GtkTargetEntry targets[] = {{const_cast<char*>("text/uri-list"), 0, 0}};
+  gtk_drag_dest_set(GTK_WIDGET(window_), GTK_DEST_DEFAULT_ALL, targets, 1, GDK_ACTION_COPY);
+  g_signal_connect(window_, "drag-data-received", G_CALLBACK(on_files_dropped), nullptr);
+}
+
+void GtkWindowShell::attach_web_view(WebKitWebView* view) {
   g_signal_connect(view, "button-press-event", G_CALLBACK(on_button_press), this);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view));
-  view_.emplace(*this, definition.label, view);
+  view_.emplace(*this, label_, view);
   view_pointer_ = &*view_;
+}
 
-  std::string first_page = definition.url.kind == WindowUrl::Kind::app
-                               ? backend.local_origin() + "/" + definition.url.value
-                               : definition.url.value;
-  webkit_web_view_load_uri(view, first_page.c_str());
+void GtkWindowShell::load_first_page(const WindowUrl& url) {
+  std::string first_page =
+      url.kind == WindowUrl::Kind::app ? backend_.local_origin() + "/" + url.value : url.value;
+  webkit_web_view_load_uri(view_->widget(), first_page.c_str());
+}
 
+void GtkWindowShell::present(const WindowDefinition& definition) {
   if (definition.maximized) gtk_window_maximize(window_);
   if (definition.fullscreen) gtk_window_fullscreen(window_);
   if (definition.visible) {
     gtk_widget_show_all(GTK_WIDGET(window_));
-    if (definition.focus) gtk_widget_grab_focus(GTK_WIDGET(view));
+    if (definition.focus) gtk_widget_grab_focus(GTK_WIDGET(view_->widget()));
   } else {
-    gtk_widget_show(GTK_WIDGET(view));
+    gtk_widget_show(GTK_WIDGET(view_->widget()));
   }
 }
 
 GtkWindowShell::~GtkWindowShell() {
-  if (content_) g_object_unref(content_);
-  if (window_) g_object_unref(window_);
+  if (close_source_) g_source_remove(close_source_);
+  // Nothing of GTK's may call back into a window shell that no longer exists; a window that
+  // has gone took its web view with it.
+  if (view_ && !gone_) g_signal_handlers_disconnect_by_data(view_->widget(), this);
+  if (content_) {
+    g_signal_handlers_disconnect_by_data(content_, this);
+    g_object_unref(content_);
+  }
+  if (window_) {
+    g_signal_handlers_disconnect_by_data(window_, this);
+    g_object_unref(window_);
+  }
 }
 
 Result<> GtkWindowShell::request_close() {
   if (!backend_.running()) return fail("the event loop has ended");
-  auto* request = new std::pair<GtkBackend*, unsigned>(&backend_, id_);
-  g_idle_add_full(
+  // Queued, and asked like the window manager would. Requests made before the loop gets to it
+  // are one request; one made after the window has gone does nothing.
+  if (gone_ || close_source_) return {};
+  close_source_ = g_idle_add_full(
       G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        auto [backend, id] = *static_cast<std::pair<GtkBackend*, unsigned>*>(data);
-        // Asks like the window manager would; a window already gone is left alone.
-        if (GtkWindowShell* window = backend->find(id)) gtk_window_close(window->widget());
+      [](gpointer self) -> gboolean {
+        auto* window = static_cast<GtkWindowShell*>(self);
+        window->close_source_ = 0;
+        if (!window->gone_) gtk_window_close(window->window_);
         return G_SOURCE_REMOVE;
       },
-      request, [](gpointer data) { delete static_cast<std::pair<GtkBackend*, unsigned>*>(data); });
+      this, nullptr);
   return {};
 }
 
@@ -288,28 +301,15 @@ gboolean GtkWindowShell::on_button_press(GtkWidget*, GdkEventButton* event, gpoi
 gboolean GtkWindowShell::on_bridge_message(WebKitUserContentManager*, JSCValue* message,
                                            WebKitScriptMessageReply* reply, gpointer self) {
   auto* window = static_cast<GtkWindowShell*>(self);
-  // One string, "<origin>\n<payload>": a serialised origin never holds a line break, and a
-  // single string crosses from the engine far more cheaply than an array of two.
+  // The script half posts one string, which crosses from the engine far more cheaply than
+  // anything else.
   if (!jsc_value_is_string(message)) {
     webkit_script_message_reply_return_error_message(reply, "invalid invocation");
     return TRUE;
   }
-  GBytes* bytes = jsc_value_to_string_as_bytes(message);
-  gsize size = 0;
-  const char* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-  std::string_view text(data ? data : "", size);
-  std::size_t newline = text.find('\n');
-  std::optional<std::string> origin;
-  std::optional<std::string> payload;
-  if (newline != std::string_view::npos) {
-    origin.emplace(text.substr(0, newline));
-    payload.emplace(text.substr(newline + 1));
-  }
-  g_bytes_unref(bytes);
   WebKitScriptMessageReply* kept = webkit_script_message_reply_ref(reply);
   JSCContext* script_context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
-  Responder responder([kept, script_context](Answer answer) {
-    std::string text = (answer.ok ? "1:" : "0:") + answer.json;
+  detail::BridgeReply answer = [kept, script_context](std::string text) {
     GBytes* bytes = g_bytes_new(text.data(), text.size());
     JSCValue* value = jsc_value_new_string_from_bytes(script_context, bytes);
     g_bytes_unref(bytes);
@@ -317,16 +317,15 @@ gboolean GtkWindowShell::on_bridge_message(WebKitUserContentManager*, JSCValue* 
     g_object_unref(value);
     webkit_script_message_reply_unref(kept);
     g_object_unref(script_context);
-  });
+  };
 
-  // The origin read in the isolated world must agree with the document the view shows.
-  if (!origin || !payload ||
-      *origin != origin_of(webkit_web_view_get_uri(window->view_->widget()))) {
-    responder.reject("invalid invocation: the calling document's origin could not be verified");
-    return TRUE;
-  }
-  window->backend_.host().invoke(*window->view_, std::move(*origin), std::move(*payload),
-                                 std::move(responder));
+  GBytes* bytes = jsc_value_to_string_as_bytes(message);
+  gsize size = 0;
+  const char* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  window->backend_.host().bridge_message(*window->view_, window->view_->url(),
+                                         std::string_view(data ? data : "", size),
+                                         std::move(answer));
+  g_bytes_unref(bytes);
   return TRUE;
 }
 
@@ -336,7 +335,8 @@ void GtkWindowShell::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpoi
 
 void GtkWindowShell::on_destroy(GtkWidget*, gpointer self) {
   auto* window = static_cast<GtkWindowShell*>(self);
-  window->backend_.destroyed(*window);
+  window->gone_ = true;
+  window->backend_.host().window_destroyed(*window);
 }
 
 }  // namespace platform::gtk

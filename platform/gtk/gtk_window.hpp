@@ -40,9 +40,8 @@ class GtkWebViewShell final : public WebView {
 
 class GtkWindowShell final : public Window {
  public:
-  GtkWindowShell(GtkBackend& backend, unsigned id, WebKitWebContext* context,
-                 const WindowDefinition& definition, const AppConfiguration& config,
-                 const detail::PageScripts& scripts);
+  GtkWindowShell(GtkBackend& backend, WebKitWebContext* context, const WindowDefinition& definition,
+                 const AppConfiguration& config, const detail::PageScripts& scripts);
   ~GtkWindowShell() override;
 
   const std::string& label() const override { return label_; }
@@ -71,6 +70,18 @@ class GtkWindowShell final : public Window {
     guint32 time;
   };
 
+  // The constructor's steps, in order.
+  void create_toplevel(const WindowDefinition& definition);
+  void apply_size(const WindowDefinition& definition);
+  void set_icon(const RgbaImage& icon);
+  void install_page_scripts(const detail::PageScripts& scripts);
+  WebKitWebView* create_web_view(WebKitWebContext* context, const WindowDefinition& definition);
+  void paint_background(const Rgba& colour, WebKitWebView* view);
+  void take_dropped_files(WebKitWebView* view);
+  void attach_web_view(WebKitWebView* view);
+  void load_first_page(const WindowUrl& url);
+  void present(const WindowDefinition& definition);
+
   static gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer self);
   static gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message,
                                     WebKitScriptMessageReply* reply, gpointer self);
@@ -78,13 +89,14 @@ class GtkWindowShell final : public Window {
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
 
   GtkBackend& backend_;
-  unsigned id_;
   std::string label_;
   GtkWindow* window_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
   std::optional<GtkWebViewShell> view_;
   WebView* view_pointer_ = nullptr;
   std::optional<Press> last_press_;
+  guint close_source_ = 0;  // a close request waiting for the loop
+  bool gone_ = false;       // GTK has destroyed the window
 };
 
 }  // namespace platform::gtk

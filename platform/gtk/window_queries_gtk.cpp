@@ -47,13 +47,6 @@ bool names_dark_theme(std::string_view theme) {
 
 }  // namespace
 
-std::vector<Window*> GtkBackend::windows() const {
-  std::vector<Window*> open;
-  open.reserve(windows_.size());
-  for (const auto& [id, window] : windows_) open.push_back(window.get());
-  return open;
-}
-
 Result<WebViewBounds> GtkWebViewShell::bounds() const {
   GtkWidget* view = GTK_WIDGET(view_);
   GtkWidget* top = gtk_widget_get_toplevel(view);
@@ -177,6 +170,6 @@ Result<PhysicalPosition> GtkWindowShell::cursor_position() const {
   return physical_position(x, y, gtk_widget_get_scale_factor(GTK_WIDGET(window_)));
 }
 
-std::vector<Window*> GtkWindowShell::application_windows() { return backend_.windows(); }
+std::vector<Window*> GtkWindowShell::application_windows() { return backend_.host().windows(); }
 
 }  // namespace platform::gtk

@@ -32,14 +32,20 @@ std::vector<std::string> granted_commands() {
 }  // namespace
 
 platform::AccessPolicy make_access_policy(std::string_view remote_origin) {
+  const platform::OriginRule local = platform::OriginRule::local();
+  const platform::OriginRule remote =
+      platform::remote_origin_or_fatal(std::string(remote_origin) + "/*");
   const std::vector<platform::GrantEntry> entries = {
-      {platform::OriginRule::local(), {"main"}, {}, std::nullopt},
-      {platform::remote_origin_or_fatal(std::string(remote_origin) + "/*"),
-       {"main"},
-       {},
-       std::nullopt},
+      {local, {"main"}, {}, std::nullopt},
+      {remote, {"main"}, {}, std::nullopt},
   };
   platform::AccessPolicy policy;
+  // Halvorine's own commands close the window and hand URLs to the desktop: only its own pages
+  // and the remote application may call them, whatever other document reaches the top frame.
+  policy.app_commands = {
+      {local, {"*"}, {}, std::nullopt},
+      {remote, {"*"}, {}, std::nullopt},
+  };
   for (std::string& command : granted_commands()) {
     // A grant naming a command that no group has would be refused silently forever.
     if (!platform::is_builtin_command(command))

@@ -6,10 +6,11 @@
 
 namespace halvorine {
 
-// Which of the platform's commands Halvorine's pages may call: in the window "main", the local
-// pages and documents of `remote_origin` (e.g. "https://example.com") get the default grant of
-// every built-in group, plus closing, minimising and moving the window. Links may open only
-// mailto:, tel:, http: and https: URLs. Halvorine's own five commands are not governed here.
+// Which commands Halvorine's pages may call: in the window "main", the local pages and documents
+// of `remote_origin` (e.g. "https://example.com") get the default grant of every built-in group,
+// plus closing, minimising and moving the window. Links may open only mailto:, tel:, http: and
+// https: URLs. Halvorine's own commands answer the same two origins in any window, by any name
+// (an unknown name is the command handler's to answer).
 platform::AccessPolicy make_access_policy(std::string_view remote_origin);
 
 }  // namespace halvorine

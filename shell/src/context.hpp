@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/app.hpp"
+#include "platform/context.hpp"
 
 namespace halvorine {
 

@@ -32,6 +32,7 @@ platform::Context make_context() {
   platform::AccessPolicy policy;
   platform::GrantEntry local;
   local.windows = {"main"};
+  policy.app_commands = {local};
   policy.allowed["probe.granted"] = {local};
   platform::GrantEntry elsewhere;
   elsewhere.windows = {"other"};

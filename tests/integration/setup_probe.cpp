@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "access_policy.hpp"
 #include "configuration.hpp"
 #include "halvorine/icon.hpp"
 #include "platform/app.hpp"
@@ -54,8 +55,9 @@ int main(int argc, char** argv) {
     std::printf("setup %s\n", result ? "succeeded" : "failed");
     return result;
   });
+  platform::AccessPolicy policy = halvorine::make_access_policy(config.remote_url);
   auto app = std::move(builder).build(
-      platform::Context{std::move(config), {}, setup_test::embedded_assets()});
+      platform::Context{std::move(config), std::move(policy), setup_test::embedded_assets()});
   if (!app) return 2;
   int status = app->run();
   std::printf("setup ran %d time(s); exit %d\n", setups, status);

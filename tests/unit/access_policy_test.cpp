@@ -66,6 +66,14 @@ TEST(HalvorinePolicy, ResolvesEveryGroupsGrantIntoTwoEntriesPerCommand) {
   EXPECT_TRUE(policy.denied.empty());
   EXPECT_TRUE(policy.command_scopes.empty());
   EXPECT_FALSE(policy.app_commands_governed);
+  // The program's own commands, by any name: the same two origins, in any window.
+  ASSERT_EQ(policy.app_commands.size(), 2u);
+  EXPECT_EQ(policy.app_commands[0].origin.kind, OriginRule::Kind::local);
+  EXPECT_EQ(policy.app_commands[1].origin.pattern_text, "https://example.com/*");
+  for (const GrantEntry& entry : policy.app_commands) {
+    EXPECT_EQ(entry.windows, std::vector<std::string>{"*"});
+    EXPECT_TRUE(entry.webviews.empty());
+  }
 
   ASSERT_EQ(policy.group_scopes.size(), 1u);
   const platform::ScopeLists* links = policy.group_scope("opener");
@@ -232,6 +240,41 @@ TEST(AccessPolicyCheck, KeepsTheEntriesWhoseOriginAndLabelMatchInTableOrder) {
   }
 }
 
+TEST(AccessPolicyCheck, AdmitsCallersOfTheApplicationsCommandsAndWhereGovernedTheNameToo) {
+  const InvokeOrigin local{true, kLocal};
+  const InvokeOrigin remote{false, kRemote};
+  EXPECT_FALSE(platform::AccessPolicy{}.check_app_command("close_app", "main", "main", local))
+      << "a policy that names no caller admits nobody";
+
+  platform::AccessPolicy policy;
+  policy.app_commands = {{OriginRule::local(), {"main"}, {}, {}}};
+  policy.allowed["close_app"] = {{OriginRule::local(), {"*"}, {}, {}}};
+  struct Row {
+    const char* what;
+    bool governed;
+    std::string command;
+    std::string window;
+    InvokeOrigin origin;
+    std::size_t admitting;  // entries that admit; 0: refused
+  };
+  const std::vector<Row> rows = {
+      {"any name from an admitted caller", false, "anything", "main", local, 1},
+      {"a caller in another window", false, "close_app", "other", local, 0},
+      {"a caller of another origin", false, "close_app", "main", remote, 0},
+      {"governed: a name of its own grant, and the caller's entry", true, "close_app", "main",
+       local, 2},
+      {"governed: a name without a grant", true, "anything", "main", local, 0},
+      {"governed: the name's grant does not admit an unadmitted caller", true, "close_app", "other",
+       local, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    policy.app_commands_governed = row.governed;
+    auto admitted = policy.check_app_command(row.command, row.window, row.window, row.origin);
+    EXPECT_EQ(admitted ? admitted->size() : 0u, row.admitting);
+  }
+}
+
 // The real bridge over Halvorine's policy, with a stand-in plugin for every built-in group, so
 // that an admitted call answers "admitted" and a refused one shows the bridge's own answer.
 struct PolicyThroughBridge : ::testing::Test {
@@ -247,7 +290,6 @@ struct PolicyThroughBridge : ::testing::Test {
   std::unique_ptr<platform::detail::Bridge> bridge;
 
   void SetUp() override {
-    context.config.remote_url = kRemote;
     for (const platform::CommandGroup& group : platform::builtin_command_groups()) {
       plugins.push_back(
           platform::Plugin{std::string(group.name),

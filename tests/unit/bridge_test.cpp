@@ -1,5 +1,6 @@
-// The portable half of the bridge: what it makes of page payloads, and where it routes or
-// refuses each call, with a fake web view in place of the engine.
+// The portable half of the bridge: what it accepts from a backend's script half, what it makes
+// of page payloads, and where it routes or refuses each call, with a fake web view in place of
+// the engine.
 
 #include "bridge.hpp"
 
@@ -12,6 +13,7 @@ namespace {
 using nlohmann::json;
 using platform::detail::Bridge;
 using platform::detail::decode_call;
+using platform::detail::document_origin;
 
 std::string nested(int depth) {
   std::string text = R"({"cmd":"x","args":)";
@@ -24,7 +26,7 @@ TEST(DecodeCall, TurnsPayloadsIntoNamesAndBodiesOrClearFailures) {
   struct Row {
     const char* what;
     std::string payload;
-    std::optional<std::string> name;  // nothing: refused
+    std::optional<std::string> name;                // nothing: refused
     std::optional<platform::InvokeBody> body = {};  // nothing: not compared
     std::string failure = "";
   };
@@ -90,7 +92,36 @@ TEST(DecodeCall, TakesTenMebibytesWhole) {
   EXPECT_EQ(std::get<json>(call->body)["t"].get_ref<const std::string&>().size(), text.size());
 }
 
-// A bridge over a policy that grants "probe.granted" to local pages of window "main".
+TEST(DocumentOrigin, IsWhatTheDocumentsOwnScriptReads) {
+  struct Row {
+    const char* what;
+    std::string url;
+    std::optional<std::string> origin;  // nothing: no origin to compare with
+  };
+  const std::vector<Row> rows = {
+      {"the asset scheme's pages", "app://localhost/index.html", "app://localhost"},
+      {"a port on the asset scheme is kept", "app://localhost:9000/", "app://localhost:9000"},
+      {"path, query and fragment are no part of it", "https://example.com/a/b?c#d",
+       "https://example.com"},
+      {"the default port is left out", "https://example.com:443/", "https://example.com"},
+      {"http's default port too", "http://example.com:80/", "http://example.com"},
+      {"another port is kept", "https://example.com:8443/", "https://example.com:8443"},
+      {"hosts are canonical", "https://EXAMPLE.com/", "https://example.com"},
+      {"credentials are no part of it", "https://user:pw@example.com/", "https://example.com"},
+      {"an IPv6 host keeps its brackets", "https://[::1]:8443/", "https://[::1]:8443"},
+      {"about:blank has no host", "about:blank", {}},
+      {"a file has no host", "file:///tmp/page.html", {}},
+      {"a data document has no host", "data:text/html,x", {}},
+      {"no URL at all", "", {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(document_origin(row.url), row.origin);
+  }
+}
+
+// A bridge over a policy that grants "probe.granted" to local pages of window "main", and the
+// application's own commands to the local pages and the remote application.
 struct BridgeFixture : ::testing::Test {
   platform::Context context{{}, {}, platform::AssetTable({})};
   std::vector<platform::Plugin> plugins;
@@ -101,7 +132,10 @@ struct BridgeFixture : ::testing::Test {
   fakes::AnswerLog log;
 
   void SetUp() override {
-    context.config.remote_url = "https://remote.test";
+    context.policy.app_commands = {
+        {platform::OriginRule::local(), {"*"}, {}, {}},
+        {platform::remote_origin_or_fatal("https://remote.test/*"), {"*"}, {}, {}},
+    };
     platform::GrantEntry local;
     local.windows = {"main"};
     context.policy.allowed["probe.granted"] = {local};
@@ -189,6 +223,96 @@ TEST_F(BridgeFixture, MalformedPayloadsAreAnsweredAndLaterCallsWork) {
   EXPECT_FALSE(log.answers[0].ok);
   EXPECT_TRUE(handled.empty());
   EXPECT_TRUE(call("app://localhost", "known").ok);
+}
+
+TEST_F(BridgeFixture, TakesMessagesOnlyFromTheDocumentTheEngineShowsAndFramesEachAnswer) {
+  const std::string unverified =
+      json("invalid invocation: the calling document's origin could not be verified").dump();
+  struct Row {
+    const char* what;
+    std::string document_url;  // as the engine reports it
+    std::string message;       // as the script half posted it
+    std::string reply;
+    std::vector<std::string> handled;
+  };
+  const std::vector<Row> rows = {
+      {"a call from the local pages",
+       "app://localhost/index.html",
+       "app://localhost\n7:{\"cmd\":\"known\"}",
+       "7:1:null",
+       {"known"}},
+      {"a call from the remote application, any path",
+       "https://remote.test/a?b#c",
+       "https://remote.test\n8:{\"cmd\":\"known\"}",
+       "8:1:null",
+       {"known"}},
+      {"the id comes back as it was sent",
+       "app://localhost/",
+       "app://localhost\n123456789012:{\"cmd\":\"probe.granted\"}",
+       "123456789012:1:\"done\"",
+       {"probe:granted"}},
+      {"a failure is framed as one",
+       "app://localhost/",
+       "app://localhost\n3:{\"cmd\":\"unknown\"}",
+       "3:0:" + json("Command unknown not found").dump(),
+       {"unknown"}},
+      {"a line break inside the call stays in the call",
+       "app://localhost/",
+       "app://localhost\n4:{\"cmd\":\n\"known\"}",
+       "4:1:null",
+       {"known"}},
+      {"a verified origin still meets the policy",
+       "https://remote.test:8443/",
+       "https://remote.test:8443\n5:{\"cmd\":\"known\"}",
+       "5:0:" + json("Command known not allowed by ACL").dump(),
+       {}},
+      {"page data that is not a call",
+       "app://localhost/",
+       "app://localhost\n6:not json",
+       "6:0:" + json("invalid invocation: the payload is not valid JSON").dump(),
+       {}},
+      {"a claimed origin that is not the document's",
+       "https://evil.test/",
+       "app://localhost\n9:{\"cmd\":\"known\"}",
+       "9:0:" + unverified,
+       {}},
+      {"the remote application's origin claimed from another document",
+       "app://localhost/",
+       "https://remote.test\n9:{\"cmd\":\"known\"}",
+       "9:0:" + unverified,
+       {}},
+      {"a host that only begins like the document's",
+       "app://localhost.evil/",
+       "app://localhost\n9:{\"cmd\":\"known\"}",
+       "9:0:" + unverified,
+       {}},
+      {"a document without an origin",
+       "about:blank",
+       "null\n9:{\"cmd\":\"known\"}",
+       "9:0:" + unverified,
+       {}},
+      {"no document URL", "", "\n9:{\"cmd\":\"known\"}", "9:0:" + unverified, {}},
+      {"no origin line", "app://localhost/", "9:{\"cmd\":\"known\"}", ":0:" + unverified, {}},
+      {"no id",
+       "app://localhost/",
+       "app://localhost\n:{\"cmd\":\"known\"}",
+       ":0:" + json("invalid invocation: the call has no id").dump(),
+       {}},
+      {"nothing after the origin",
+       "app://localhost/",
+       "app://localhost\n",
+       ":0:" + json("invalid invocation: the call has no id").dump(),
+       {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    handled.clear();
+    std::vector<std::string> replies;
+    bridge->receive(window.view(), row.document_url, row.message,
+                    [&](std::string reply) { replies.push_back(std::move(reply)); });
+    EXPECT_EQ(replies, std::vector<std::string>{row.reply});
+    EXPECT_EQ(handled, row.handled);
+  }
 }
 
 TEST_F(BridgeFixture, CommandsRunOutsideThePolicyLock) {

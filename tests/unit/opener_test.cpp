@@ -90,7 +90,6 @@ struct OpenerThroughBridge : ::testing::Test {
   fakes::FakeWindow window{"main"};
 
   void SetUp() override {
-    context.config.remote_url = "https://example.com";
     platform::plugins::OpenerServices services{
         [this](const std::string& url, const std::optional<std::string>&) -> platform::Result<> {
           launched.push_back(url);

@@ -50,19 +50,30 @@ struct ScopeLists {
   std::vector<nlohmann::json> deny;
 };
 
-// Which built-in commands page script may invoke, from where. Built once, then only read.
+// Which commands page script may invoke, from where. Built once, then only read.
 struct AccessPolicy {
+  // Grants by command name: the groups' qualified names, and the application's own names where
+  // those are governed.
   std::map<std::string, std::vector<GrantEntry>, std::less<>> allowed;
   std::map<std::string, std::vector<GrantEntry>, std::less<>> denied;
   std::map<std::uint64_t, ScopeLists> command_scopes;
   std::map<std::string, ScopeLists, std::less<>> group_scopes;
+  // Who may call the application's own commands (names without a group), whatever the name;
+  // empty: nobody. Where they are governed, each name needs a grant of its own as well.
+  std::vector<GrantEntry> app_commands;
   bool app_commands_governed = false;
 
-  // The entries that admit the invocation, in table order, or nothing.
+  // The entries that admit the invocation of a group's command, in table order, or nothing.
   std::optional<std::vector<const GrantEntry*>> check(std::string_view command,
                                                       std::string_view window_label,
                                                       std::string_view webview_label,
                                                       const InvokeOrigin& origin) const;
+  // The same for one of the application's own commands: the app_commands entries that admit
+  // the caller, and where those commands are governed, the name's own grant too.
+  std::optional<std::vector<const GrantEntry*>> check_app_command(std::string_view command,
+                                                                  std::string_view window_label,
+                                                                  std::string_view webview_label,
+                                                                  const InvokeOrigin& origin) const;
   const ScopeLists* group_scope(std::string_view group) const;
   // Every scope value that applies to a command of `group` admitted by `grants`: those of the
   // command scopes the entries name, in entry order, then the group's own.

@@ -6,36 +6,17 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/access_policy.hpp"
-#include "platform/assets.hpp"
-#include "platform/config.hpp"
+#include "platform/context.hpp"
 #include "platform/error.hpp"
 #include "platform/invocation.hpp"
+#include "platform/plugin.hpp"
 #include "platform/window.hpp"
 
 namespace platform {
 
-// Everything an application brings to the platform, built once at start-up and then only read.
-struct Context {
-  AppConfiguration config;
-  AccessPolicy policy;
-  AssetTable assets;
-};
-
 class App;
 
-// Takes ownership of the invocation. Returns false, without answering, for a name it does not
-// know; the bridge then answers that the command was not found.
-using InvokeHandler = std::function<bool(Invocation)>;
 using SetupHook = std::function<Result<>(App&)>;
-
-// A plugin: a command group of its own plus script for every top-level page.
-struct Plugin {
-  std::string name;
-  std::string page_script;
-  // Runs an admitted command of the group (name without the group); false: no such command.
-  std::function<bool(std::string_view command, Invocation&, const Context&)> handler;
-};
 
 class Builder {
  public:

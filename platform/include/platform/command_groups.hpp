@@ -18,6 +18,9 @@
 
 namespace platform {
 
+// What joins a group's name and a command's name in a qualified name.
+inline constexpr char kGroupSeparator = '.';
+
 struct CommandGroup {
   std::string_view name;
   std::span<const std::string_view> commands;  // every command of the group

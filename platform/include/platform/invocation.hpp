@@ -56,8 +56,12 @@ struct Invocation {
   InvokeBody body;
   WebView& webview;
   Responder responder;
-  // The access policy's entries that admitted the call (empty for the application's commands).
+  // The access policy's entries that admitted the call.
   std::vector<const GrantEntry*> grants;
 };
+
+// The application's command handler. Takes ownership of the invocation. Returns false, without
+// answering, for a name it does not know; the bridge then answers that the command was not found.
+using InvokeHandler = std::function<bool(Invocation)>;
 
 }  // namespace platform

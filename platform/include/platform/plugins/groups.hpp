@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/app.hpp"
+#include "platform/plugin.hpp"
 
 namespace platform {
 

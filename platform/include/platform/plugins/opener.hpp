@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "platform/access_policy.hpp"
-#include "platform/app.hpp"
 #include "platform/file_manager.hpp"
+#include "platform/plugin.hpp"
 #include "platform/system.hpp"
 
 namespace platform::plugins {
