@@ -1,6 +1,7 @@
+#include <windows.h>
+// The other system headers need windows.h first.
 #include <objbase.h>
 #include <shlobj.h>
-#include <windows.h>
 
 #include <cwctype>
 

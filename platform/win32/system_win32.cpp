@@ -1,7 +1,8 @@
+#include <windows.h>
+// The other system headers need windows.h first.
 #include <objbase.h>
 #include <shellapi.h>
 #include <shlwapi.h>
-#include <windows.h>
 
 #include "platform/system.hpp"
 #include "win32_text.hpp"

@@ -1,5 +1,6 @@
-#include <process.h>
 #include <windows.h>
+// The other system headers need windows.h first.
+#include <process.h>
 
 #include "platform/thread.hpp"
 #include "win32_text.hpp"
