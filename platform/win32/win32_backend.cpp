@@ -160,11 +160,6 @@ Result<Window*> Win32Backend::create_window(const WindowDefinition& definition,
   return present(**window);
 }
 
-Win32WindowShell* Win32Backend::find(unsigned id) {
-  auto found = windows_.find(id);
-  return found == windows_.end() ? nullptr : found->second.get();
-}
-
 std::vector<Window*> Win32Backend::windows() const {
   std::vector<Window*> open;
   open.reserve(windows_.size());

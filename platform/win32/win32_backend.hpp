@@ -39,8 +39,6 @@ class Win32Backend final : public detail::Backend {
   bool on_loop_thread() const { return GetCurrentThreadId() == loop_thread_; }
   // Queues task to the event loop from any thread; false when it cannot be queued.
   bool post(std::function<void()> task);
-  // A queued request names its window by id, so one that outlives the window does nothing.
-  Win32WindowShell* find(unsigned id);
   // Every open window, oldest first.
   std::vector<Window*> windows() const;
   void destroyed(Win32WindowShell& window);

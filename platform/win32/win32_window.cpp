@@ -207,11 +207,9 @@ Result<> Win32WindowShell::on_loop(std::function<Result<>(Win32WindowShell&)> ac
     if (!alive_) return fail("the window is gone");
     return action(*this);
   }
-  Win32Backend* backend = &backend_;
-  const unsigned id = id_;
-  const bool queued = backend_.post([backend, id, action = std::move(action)] {
-    Win32WindowShell* window = backend->find(id);
-    if (window && window->alive_) (void)action(*window);
+  // The window object outlives the loop, so the task may name it; it acts only on a live one.
+  const bool queued = backend_.post([this, action = std::move(action)] {
+    if (alive_) (void)action(*this);
   });
   if (!queued) return fail("the event loop has ended");
   return {};

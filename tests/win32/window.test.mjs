@@ -6,53 +6,96 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { ScreenGrabber } from '../e2e/lib/xgrab.mjs';
-import { hex } from '../e2e/lib/x11.mjs';
+import { colourHex, hex } from '../e2e/lib/x11.mjs';
 import { waitFor } from '../e2e/lib/process.mjs';
 import { BACKGROUND, Probe, SIZE, TITLE, checkExe, iconSource, x11 } from './lib/wine.mjs';
 
 const exitOf = (exit) => exit && { code: exit.code, signal: exit.signal };
 
-// Screenshots from the probe's start until afterMs past the moment its window was found. Until
-// then the whole screen is taken (kept only once something has been mapped, the last few only);
-// after, just the window's area. Each frame says how many windows had been mapped when it was
-// taken, so the frames after the window's own map are known.
+// The root window's own colour during the film: nothing the window could paint, so a frame
+// that shows it shows what lies beneath the window.
+const ROOT = 0xff00ff;
+
+// Gives the root window a plain background of colour and repaints it (ChangeWindowAttributes
+// with CWBackPixel, then ClearArea), over the grabber's own connection.
+async function paintRoot(grabber, colour) {
+  const attributes = Buffer.alloc(16);
+  attributes[0] = 2; // ChangeWindowAttributes
+  attributes.writeUInt16LE(4, 2);
+  attributes.writeUInt32LE(grabber.root, 4);
+  attributes.writeUInt32LE(1 << 1, 8); // CWBackPixel
+  attributes.writeUInt32LE(colour, 12);
+  const clear = Buffer.alloc(16);
+  clear[0] = 61; // ClearArea, the whole window
+  clear.writeUInt16LE(4, 2);
+  clear.writeUInt32LE(grabber.root, 4);
+  grabber.socket.write(attributes);
+  grabber.socket.write(clear);
+  await grabber.grab({ x: 0, y: 0, width: 1, height: 1 }); // a round trip: both are done
+}
+
+// Where a window is on the screen (GetGeometry; a child of the root answers in root
+// coordinates), over the grabber's connection, which has no request of its own in flight.
+async function geometryOf(grabber, window) {
+  const request = Buffer.alloc(8);
+  request[0] = 14; // GetGeometry
+  request.writeUInt16LE(2, 2);
+  request.writeUInt32LE(window, 4);
+  const replied = new Promise((resolve, reject) => (grabber.waiting = { resolve, reject }));
+  grabber.socket.write(request);
+  const { message } = await replied;
+  if (message[0] !== 1) return null; // gone already
+  return { x: message.readInt16LE(12), y: message.readInt16LE(14), width: message.readUInt16LE(16),
+    height: message.readUInt16LE(18) };
+}
+
+// Screenshots of the probe's window from the moment the window manager maps it until afterMs
+// later: the whole screen until something is mapped, then, as soon as a mapped top-level
+// window of the probe's size is seen, only its area.
 async function filmStart({ afterMs = 1500, maxMs = 30000 } = {}) {
   const grabber = await ScreenGrabber.open(x11.display);
+  await paintRoot(grabber, ROOT);
   grabber.watchMaps();
   const probe = new Probe();
   const t0 = performance.now();
   let rect = null;
-  let foundAt = null;
-  let id = null;
-  const finder = (async () => {
-    id = await probe.window({ timeoutMs: maxMs });
-    const g = await x11.geometry(id);
-    rect = { x: g.x, y: g.y, width: g.width, height: g.height };
-    foundAt = performance.now();
-  })();
-  finder.catch(() => {});
+  let map = null;
+  let looked = 0;
   const frames = [];
   try {
     while (performance.now() - t0 < maxMs && probe.proc.running) {
-      if (foundAt && performance.now() - foundAt > afterMs) break;
-      const cut = rect;
-      const grab = await grabber.grab(cut ?? undefined);
-      if (cut || grab.mapsSeen > 0) frames.push({ grab, cut, at: performance.now() - t0 });
+      for (; !rect && looked < grabber.maps.length; looked++) {
+        const g = await geometryOf(grabber, grabber.maps[looked].window);
+        if (g?.width === SIZE.width && g?.height === SIZE.height) {
+          rect = g;
+          map = { ...grabber.maps[looked], index: looked };
+        }
+      }
+      if (map && performance.now() - map.at > afterMs) break;
+      const asked = performance.now();
+      const grab = await grabber.grab(rect ?? undefined);
+      if (grab.mapsSeen > 0) frames.push({ grab, at: asked });
       // Whole screens are large: only the latest few of them wait to be judged.
-      const whole = frames.filter((frame) => !frame.cut);
-      if (whole.length > 30) frames.splice(frames.indexOf(whole[0]), 1);
-      await sleep(5);
+      if (!rect && frames.length > 10) frames.shift();
     }
   } finally {
     grabber.close();
   }
-  await finder;
-  const topLevel = await x11.topLevelOf(id);
-  const mapIndex = grabber.maps.findIndex((map) => map.window === topLevel);
+  const id = await probe.window();
+  const root = colourHex(ROOT);
   const judged = frames
-    .filter((frame) => mapIndex >= 0 && frame.grab.mapsSeen > mapIndex)
-    .map((frame) => ({ at: frame.at, colours: frame.grab.image(rect).colours() }));
-  return { probe, id, rect, mapped: mapIndex >= 0, judged };
+    .filter((frame) => map && frame.grab.mapsSeen > map.index)
+    .map((frame) => {
+      const colours = frame.grab.image(rect).colours();
+      const shown = [...colours.keys()];
+      let state = 'wrong';
+      if (shown.every((colour) => colour === BACKGROUND)) state = 'background';
+      else if (shown.every((colour) => colour === BACKGROUND || colour === root)) state = 'unpainted';
+      // When it was asked for: the server took it at some moment after that, and after the map.
+      return { at: Math.max(0, frame.at - map.at), colours, state };
+    });
+  const filmed = map !== null && (await x11.topLevelOf(id)) === map.window;
+  return { probe, id, filmed, judged };
 }
 
 // _NET_WM_ICON: width, height and width x height ARGB values, for each image.
@@ -90,16 +133,28 @@ describe('the window shell', () => {
 
   after(() => probe?.stop());
 
-  test('shows only #191920 from the first frame in which it is mapped', (t) => {
-    assert.ok(film.mapped, 'the window manager was seen mapping the window');
-    assert.ok(film.judged.length > 0, 'frames were taken after the window was mapped');
-    t.diagnostic(`${film.judged.length} frames after the map, ${film.judged[0].at.toFixed(0)}-${film.judged.at(-1).at.toFixed(0)} ms after start`);
-    const wrong = film.judged.filter((frame) => frame.colours.size !== 1 || !frame.colours.has(BACKGROUND));
+  test('paints nothing but #191920 from the moment it is mapped', (t) => {
+    assert.ok(film.filmed, 'the window manager was seen mapping the probe\'s window');
+    const { judged } = film;
+    assert.ok(judged.length > 0, 'frames were taken after the window was mapped');
+    const runs = [];
+    for (const frame of judged) {
+      if (runs.at(-1)?.state === frame.state) runs.at(-1).to = frame.at;
+      else runs.push({ state: frame.state, from: frame.at, to: frame.at });
+    }
+    t.diagnostic(runs.map((run) => `${run.state} ${run.from.toFixed(0)}-${run.to.toFixed(0)} ms after the map`).join(', '));
+    const wrong = judged.filter((frame) => frame.state === 'wrong');
     assert.deepEqual(
       wrong.map((frame) => `${frame.at.toFixed(0)} ms: ${JSON.stringify([...frame.colours].slice(0, 4))}`),
       [],
-      'frames showing anything but the background',
+      'frames in which the window shows anything but its background',
     );
+    // Wine maps its X window before its first drawing reaches it: until then the screen shows
+    // what lies beneath, the root's colour here. Once drawn, the window stays drawn.
+    const firstPainted = judged.findIndex((frame) => frame.state === 'background');
+    assert.ok(firstPainted >= 0, 'the window was painted');
+    assert.ok(judged.slice(firstPainted).every((frame) => frame.state === 'background'), 'drawn once, it stays drawn');
+    assert.ok(judged[firstPainted].at < 1000, `drawn ${judged[firstPainted].at.toFixed(0)} ms after the map`);
   });
 
   test('is titled "Halvorine", undecorated, 1000 x 600 with min = max, focused, on the taskbar', async () => {
@@ -201,6 +256,23 @@ describe('the window shell', () => {
     assert.deepEqual({ width: now.width, height: now.height }, SIZE);
     const { inner } = await probe.report();
     assert.deepEqual({ x: inner.x, y: inner.y }, { x: now.x, y: now.y }, 'the window shell sees the same place');
+  });
+
+  test('hiding takes it off the screen; showing puts it back where it was', async () => {
+    const before = await x11.geometry(id);
+    await probe.order('hide', /^hide: ok$/);
+    await waitFor('the window to be unmapped', async () => (await x11.geometry(id)).mapState !== 'IsViewable', {
+      timeoutMs: 5000,
+    });
+    assert.equal((await probe.report()).flags.visible, false);
+    await probe.order('show', /^show: ok$/);
+    await waitFor('the window to be mapped again', async () => (await x11.geometry(id)).mapState === 'IsViewable', {
+      timeoutMs: 5000,
+    });
+    const now = await x11.geometry(id);
+    assert.deepEqual({ x: now.x, y: now.y, width: now.width, height: now.height },
+      { x: before.x, y: before.y, width: before.width, height: before.height });
+    assert.equal((await x11.describe(id)).wmState, 'Normal');
   });
 
   test('minimise makes it iconic and leaves it running; show keeps it minimised', async () => {
