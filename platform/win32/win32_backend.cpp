@@ -1,0 +1,225 @@
+#include "win32_backend.hpp"
+
+#include <objbase.h>
+
+#include <cstdio>
+
+#include "win32_dpi.hpp"
+#include "win32_text.hpp"
+#include "win32_window.hpp"
+
+namespace platform::win32 {
+namespace {
+
+constexpr const wchar_t* kLoopClass = L"PlatformEventLoop";
+// A queued task: lparam holds a std::function<void()>* that the receiver runs and deletes.
+constexpr UINT kRunTask = WM_APP + 1;
+
+using Task = std::function<void()>;
+
+LRESULT CALLBACK loop_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == kRunTask) {
+    std::unique_ptr<Task> task(reinterpret_cast<Task*>(lparam));
+    (*task)();
+    return 0;
+  }
+  return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+Result<HWND> make_loop_window() {
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  WNDCLASSEXW loop_class{};
+  loop_class.cbSize = sizeof loop_class;
+  loop_class.lpfnWndProc = &loop_procedure;
+  loop_class.hInstance = instance;
+  loop_class.lpszClassName = kLoopClass;
+  if (!RegisterClassExW(&loop_class) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+    return fail("cannot register the event loop's window class: " + describe_last_error());
+  HWND hwnd =
+      CreateWindowExW(0, kLoopClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
+  if (!hwnd) return fail("cannot create the event loop's window: " + describe_last_error());
+  return hwnd;
+}
+
+std::wstring class_name_for(const WindowDefinition& definition) {
+  if (definition.window_class_name) return to_utf16(*definition.window_class_name).value_or(L"");
+  // One class per background colour: the class brush is what the system paints first.
+  wchar_t name[40] = L"PlatformWindow";
+  if (const auto& colour = definition.background_color) {
+    std::swprintf(name, std::size(name), L"PlatformWindow-%02x%02x%02x", colour->red, colour->green,
+                  colour->blue);
+  }
+  return name;
+}
+
+}  // namespace
+
+Win32Backend::Win32Backend(detail::Host& host, HWND messages)
+    : host_(host), messages_(messages), loop_thread_(GetCurrentThreadId()) {}
+
+Win32Backend::~Win32Backend() {
+  windows_.clear();
+  retired_.clear();
+  // Tasks still queued when the loop ended are dropped, not run.
+  MSG message;
+  while (PeekMessageW(&message, messages_, kRunTask, kRunTask, PM_REMOVE))
+    delete reinterpret_cast<Task*>(message.lParam);
+  DestroyWindow(messages_);
+  for (const auto& [name, brush] : classes_) {
+    UnregisterClassW(name.c_str(), GetModuleHandleW(nullptr));
+    if (brush) DeleteObject(brush);
+  }
+}
+
+std::string Win32Backend::local_origin() const {
+  // The engine serves a custom scheme's pages best in the plain http form of a host that never
+  // leaves the machine.
+  return "http://app.localhost";
+}
+
+bool Win32Backend::post(std::function<void()> task) {
+  auto queued = std::make_unique<Task>(std::move(task));
+  if (!PostMessageW(messages_, kRunTask, 0, reinterpret_cast<LPARAM>(queued.get()))) return false;
+  queued.release();
+  return true;
+}
+
+Result<const wchar_t*> Win32Backend::window_class(const WindowDefinition& definition) {
+  std::wstring name = class_name_for(definition);
+  if (name.empty()) return fail("the window class name is not valid UTF-8");
+  auto found = classes_.find(name);
+  if (found != classes_.end()) return found->first.c_str();
+
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  HBRUSH brush = nullptr;
+  if (const auto& colour = definition.background_color)
+    brush = CreateSolidBrush(RGB(colour->red, colour->green, colour->blue));
+  WNDCLASSEXW window_class{};
+  window_class.cbSize = sizeof window_class;
+  window_class.style = CS_HREDRAW | CS_VREDRAW;
+  window_class.lpfnWndProc = &Win32WindowShell::procedure;
+  window_class.hInstance = instance;
+  // The executable's own icon group has the id of the standard application icon.
+  window_class.hIcon = LoadIconW(instance, IDI_APPLICATION);
+  if (!window_class.hIcon) window_class.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+  window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  window_class.hbrBackground = brush ? brush : GetSysColorBrush(COLOR_WINDOW);
+  window_class.lpszClassName = name.c_str();
+  if (!RegisterClassExW(&window_class)) {
+    const std::string error = describe_last_error();
+    if (brush) DeleteObject(brush);
+    return fail("cannot register the window class: " + error);
+  }
+  return classes_.emplace(std::move(name), brush).first->first.c_str();
+}
+
+Result<Win32WindowShell*> Win32Backend::make_hidden(const WindowDefinition& definition,
+                                                    const AppConfiguration& config) {
+  const unsigned id = next_id_++;
+  auto window = Win32WindowShell::create(*this, id, definition, config);
+  if (!window) return std::unexpected(window.error());
+  Win32WindowShell* made = window->get();
+  windows_.emplace(id, std::move(*window));
+  return made;
+}
+
+Win32WindowShell* Win32Backend::present(Win32WindowShell& window) {
+  window.show();
+  return &window;
+}
+
+void Win32Backend::discard(Win32WindowShell& window) {
+  window.discard();
+  windows_.erase(window.id());
+}
+
+Result<Win32WindowShell*> Win32Backend::create_window_shell(const WindowDefinition& definition,
+                                                            const AppConfiguration& config) {
+  auto window = make_hidden(definition, config);
+  if (!window) return window;
+  return present(**window);
+}
+
+Result<Window*> Win32Backend::create_window(const WindowDefinition& definition,
+                                            const AppConfiguration& config,
+                                            const detail::PageScripts& scripts) {
+  // Without the engine there is no web view: find that out before anything is on the screen.
+  if (!runtime_) {
+    auto runtime = WebViewRuntime::load();
+    if (!runtime) return std::unexpected(runtime.error());
+    runtime_.emplace(*runtime);
+  }
+  auto window = make_hidden(definition, config);
+  if (!window) return std::unexpected(window.error());
+  if (auto attached = attach_web_view(**window, *runtime_, definition, config, scripts);
+      !attached) {
+    // A window without its web view is never shown.
+    discard(**window);
+    return std::unexpected(attached.error());
+  }
+  return present(**window);
+}
+
+std::vector<Window*> Win32Backend::windows() const {
+  std::vector<Window*> open;
+  open.reserve(windows_.size());
+  for (const auto& [id, window] : windows_) open.push_back(window.get());
+  return open;
+}
+
+void Win32Backend::destroyed(Win32WindowShell& window) {
+  auto found = windows_.find(window.id());
+  if (found == windows_.end()) return;
+  // Freed once the loop is over: the system is still inside this window's procedure.
+  retired_.push_back(std::move(found->second));
+  windows_.erase(found);
+  host_.window_destroyed(window);
+}
+
+int Win32Backend::run() {
+  running_ = true;
+  // The host hears first, as the loop's first message.
+  if (!post([this] { host_.ready(); }))
+    fatal("cannot start the event loop: " + describe_last_error());
+  MSG message;
+  for (;;) {
+    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+    if (got == 0) break;
+    if (got == -1) fatal("the event loop failed: " + describe_last_error());
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  running_ = false;
+  return exit_status_;
+}
+
+void Win32Backend::quit(int status) {
+  exit_status_ = status;
+  if (!running_) return;
+  // The quit message belongs to the queue of the thread that posts it: the loop's.
+  if (on_loop_thread()) {
+    PostQuitMessage(status);
+  } else {
+    post([status] { PostQuitMessage(status); });
+  }
+}
+
+}  // namespace platform::win32
+
+namespace platform::detail {
+
+Result<std::unique_ptr<Backend>> make_backend(Host& host, const AppConfiguration&) {
+  // The web view engine and the shell's open operation want a single-threaded apartment on the
+  // thread that runs the loop. It stays for the life of the process.
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  if (FAILED(com)) {
+    return fail("cannot prepare the thread for the web view (COM: " +
+                win32::describe_error(static_cast<DWORD>(com)) + ")");
+  }
+  win32::become_dpi_aware();
+  auto messages = win32::make_loop_window();
+  if (!messages) return std::unexpected(messages.error());
+  return std::make_unique<win32::Win32Backend>(host, *messages);
+}
+
+}  // namespace platform::detail
