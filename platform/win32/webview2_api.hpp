@@ -303,8 +303,10 @@ struct ICoreWebView2 : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE add_ProcessFailed(
       ICoreWebView2ProcessFailedEventHandler* handler, EventRegistrationToken* token) = 0;
   virtual HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken token) = 0;
-  // The script runs at the start of every later document, before the page's own scripts; the
-  // handler receives an id for RemoveScriptToExecuteOnDocumentCreated.
+  // The script runs in every later document, child frames included, once its global object
+  // exists and before the page's own scripts. It is registered asynchronously: only after the
+  // handler has run is it sure to apply to the next navigation. The handler also receives an id
+  // for RemoveScriptToExecuteOnDocumentCreated.
   virtual HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
       LPCWSTR script,
       ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) = 0;

@@ -1,5 +1,6 @@
 #include "objects.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace standin {
@@ -407,7 +408,12 @@ HRESULT WebView::Navigate(LPCWSTR uri) {
     fault("Navigate without a URI");
     return E_INVALIDARG;
   }
-  Line("call ICoreWebView2::Navigate").text("uri", uri);
+  // A script whose registration has not completed yet may miss this navigation.
+  auto pending = std::count_if(scripts_.begin(), scripts_.end(),
+                               [](const Script& script) { return !script.ready; });
+  Line("call ICoreWebView2::Navigate")
+      .text("uri", uri)
+      .number("scripts_pending", static_cast<long long>(pending));
   engine().count_navigation();
   engine().happened(Awaited::navigate);
   begin_navigation(uri, false);
@@ -496,10 +502,14 @@ HRESULT WebView::AddScriptToExecuteOnDocumentCreated(
       .text("id", id)
       .number("navigations", engine().navigations())
       .text("script", script);
-  if (!handler) return S_OK;
-  handler_answers(handler, handler->iid, method);
+  if (handler) handler_answers(handler, handler->iid, method);
   Ref<wv::ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> keep(handler);
-  engine().post([keep, id] {
+  Ref<WebView> self(this);
+  engine().post([self, keep, id] {
+    for (auto& script : self->scripts_) {
+      if (script.id == id) script.ready = true;
+    }
+    if (!keep) return;
     Line("event ScriptAdded").result("result", S_OK).text("id", id);
     keep->Invoke(S_OK, id.c_str());
   });

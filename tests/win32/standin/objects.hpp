@@ -196,6 +196,7 @@ class WebView final : public Object<wv::ICoreWebView2> {
   struct Script {
     std::wstring id;
     std::wstring text;
+    bool ready = false;  // its completion has reached the host
   };
 
   HRESULT admit(const char* method);

@@ -175,14 +175,17 @@ void fit_to_window() {
   host.controller->put_Bounds(client);
 }
 
-HRESULT serve(wv::ICoreWebView2WebResourceRequestedEventArgs* args) {
+std::wstring requested_path(wv::ICoreWebView2WebResourceRequestedEventArgs* args) {
   wv::ICoreWebView2WebResourceRequest* request = nullptr;
   args->get_Request(&request);
-  LPWSTR raw_uri = nullptr;
-  request->get_Uri(&raw_uri);
+  LPWSTR uri = nullptr;
+  request->get_Uri(&uri);
   request->Release();
-  std::wstring uri = take(raw_uri);
-  std::wstring path = uri.substr(wcslen(origin));
+  return take(uri).substr(wcslen(origin));
+}
+
+HRESULT respond(wv::ICoreWebView2WebResourceRequestedEventArgs* args) {
+  std::wstring path = requested_path(args);
   bool page = path == L"/" || path == L"/index.html";
   std::string body = page ? "<!doctype html><title>stand-in host</title>" : "not found";
   std::wstring headers = std::wstring(L"Content-Type: ") + (page ? L"text/html" : L"text/plain") +
@@ -197,6 +200,31 @@ HRESULT serve(wv::ICoreWebView2WebResourceRequestedEventArgs* args) {
   args->put_Response(response);
   response->Release();
   return S_OK;
+}
+
+// "/slow…" is answered later, under a deferral, from a timer.
+struct Deferred {
+  wv::ICoreWebView2WebResourceRequestedEventArgs* args = nullptr;
+  wv::ICoreWebView2Deferral* deferral = nullptr;
+};
+Deferred deferred;
+
+HRESULT serve(wv::ICoreWebView2WebResourceRequestedEventArgs* args) {
+  if (requested_path(args).rfind(L"/slow", 0) != 0 || deferred.args) return respond(args);
+  deferred.args = args;
+  args->AddRef();
+  args->GetDeferral(&deferred.deferral);
+  SetTimer(host.window, 3, 50, nullptr);
+  return S_OK;
+}
+
+void answer_deferred() {
+  if (!deferred.args) return;
+  respond(deferred.args);
+  deferred.deferral->Complete();
+  deferred.deferral->Release();
+  deferred.args->Release();
+  deferred = {};
 }
 
 void set_up_webview() {
@@ -232,10 +260,10 @@ void set_up_webview() {
       [](HRESULT result, LPCWSTR id) {
         std::printf("host: script added: 0x%08lx %s\n", static_cast<unsigned long>(result),
                     narrow(id).c_str());
+        // Only now is the script sure to run in the page.
+        host.webview->Navigate((std::wstring(origin) + L"/index.html").c_str());
         return S_OK;
       });
-  host.webview->AddScriptToExecuteOnDocumentCreated(L"window.hostScript = true;", added);
-  added->Release();
 
   listen<wv::ICoreWebView2WebResourceRequestedEventHandler>(
       host.webview, &wv::ICoreWebView2::add_WebResourceRequested,
@@ -313,7 +341,8 @@ void set_up_webview() {
         return S_OK;
       });
 
-  host.webview->Navigate((std::wstring(origin) + L"/index.html").c_str());
+  host.webview->AddScriptToExecuteOnDocumentCreated(L"window.hostScript = true;", added);
+  added->Release();
 }
 
 void start_environment() {
@@ -376,6 +405,10 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
       return 0;
     case WM_TIMER:
       KillTimer(window, wparam);
+      if (wparam == 3) {
+        answer_deferred();
+        return 0;
+      }
       if (wparam == 1) host.exit_status = 3;
       DestroyWindow(window);
       return 0;
