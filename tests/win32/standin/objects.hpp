@@ -1,0 +1,303 @@
+#pragma once
+
+// The stand-in's environment, controller, web view and settings. Every call the host makes on
+// them is recorded; what a browser would do in answer is modelled only as far as README.md says.
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "com.hpp"
+#include "engine.hpp"
+#include "resources.hpp"
+
+namespace standin {
+
+class Environment final : public Object<wv::ICoreWebView2Environment> {
+ public:
+  explicit Environment(unsigned generation) : generation_(generation) {}
+  const char* object_name() const override { return "ICoreWebView2Environment"; }
+
+  HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
+      HWND parent, wv::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override;
+  HRESULT STDMETHODCALLTYPE
+  CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
+                            wv::ICoreWebView2WebResourceResponse** response) override;
+  HRESULT STDMETHODCALLTYPE get_BrowserVersionString(LPWSTR* version) override;
+
+ private:
+  unsigned generation_;
+};
+
+class Settings final : public Object<wv::ICoreWebView2Settings3, wv::ICoreWebView2Settings2,
+                                     wv::ICoreWebView2Settings> {
+ public:
+  explicit Settings(unsigned generation) : generation_(generation) {}
+  const char* object_name() const override { return "ICoreWebView2Settings"; }
+
+  // The published defaults.
+  BOOL script = TRUE;
+  BOOL web_message = TRUE;
+  BOOL default_script_dialogs = TRUE;
+  BOOL status_bar = TRUE;
+  BOOL dev_tools = TRUE;
+  BOOL default_context_menus = TRUE;
+  BOOL host_objects = TRUE;
+  BOOL zoom_control = TRUE;
+  BOOL built_in_error_page = TRUE;
+  BOOL browser_accelerator_keys = TRUE;
+  std::wstring user_agent = L"Mozilla/5.0 (Windows NT 10.0; Win64; x64) Halvorine-StandIn";
+
+  HRESULT STDMETHODCALLTYPE get_IsScriptEnabled(BOOL* value) override;
+  HRESULT STDMETHODCALLTYPE put_IsScriptEnabled(BOOL value) override;
+  HRESULT STDMETHODCALLTYPE get_IsWebMessageEnabled(BOOL* value) override;
+  HRESULT STDMETHODCALLTYPE put_IsWebMessageEnabled(BOOL value) override;
+  HRESULT STDMETHODCALLTYPE get_AreDefaultScriptDialogsEnabled(BOOL* value) override;
+  HRESULT STDMETHODCALLTYPE put_AreDefaultScriptDialogsEnabled(BOOL value) override;
+  HRESULT STDMETHODCALLTYPE get_IsStatusBarEnabled(BOOL* value) override;
+  HRESULT STDMETHODCALLTYPE put_IsStatusBarEnabled(BOOL value) override;
+  HRESULT STDMETHODCALLTYPE get_AreDevToolsEnabled(BOOL* value) override;
+  HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(BOOL value) override;
+  HRESULT STDMETHODCALLTYPE get_AreDefaultContextMenusEnabled(BOOL* value) override;
+  HRESULT STDMETHODCALLTYPE put_AreDefaultContextMenusEnabled(BOOL value) override;
+  HRESULT STDMETHODCALLTYPE get_AreHostObjectsAllowed(BOOL* value) override;
+  HRESULT STDMETHODCALLTYPE put_AreHostObjectsAllowed(BOOL value) override;
+  HRESULT STDMETHODCALLTYPE get_IsZoomControlEnabled(BOOL* value) override;
+  HRESULT STDMETHODCALLTYPE put_IsZoomControlEnabled(BOOL value) override;
+  HRESULT STDMETHODCALLTYPE get_IsBuiltInErrorPageEnabled(BOOL* value) override;
+  HRESULT STDMETHODCALLTYPE put_IsBuiltInErrorPageEnabled(BOOL value) override;
+  HRESULT STDMETHODCALLTYPE get_UserAgent(LPWSTR* value) override;
+  HRESULT STDMETHODCALLTYPE put_UserAgent(LPCWSTR value) override;
+  HRESULT STDMETHODCALLTYPE get_AreBrowserAcceleratorKeysEnabled(BOOL* value) override;
+  HRESULT STDMETHODCALLTYPE put_AreBrowserAcceleratorKeysEnabled(BOOL value) override;
+
+ private:
+  HRESULT get(const char* method, BOOL field, BOOL* value);
+  HRESULT put(const char* method, BOOL& field, BOOL value);
+  unsigned generation_;
+};
+
+class WebView final : public Object<wv::ICoreWebView2> {
+ public:
+  WebView(unsigned generation, Ref<Environment> environment);
+  const char* object_name() const override { return "ICoreWebView2"; }
+
+  bool closed = false;
+  unsigned generation() const { return generation_; }
+
+  // What the scenario makes happen in the page and the engine.
+  void begin_navigation(std::wstring uri, bool user_initiated);
+  void play_request(const std::wstring& method, const std::wstring& uri,
+                    wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT context, std::vector<Header> headers);
+  void play_message(const std::wstring& source, const std::wstring& message, bool as_json);
+  void play_new_window(const std::wstring& uri);
+  void play_process_failure(wv::COREWEBVIEW2_PROCESS_FAILED_KIND kind);
+
+  HRESULT STDMETHODCALLTYPE get_Settings(wv::ICoreWebView2Settings** settings) override;
+  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override;
+  HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override;
+  HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR html) override;
+  HRESULT STDMETHODCALLTYPE
+  add_NavigationStarting(wv::ICoreWebView2NavigationStartingEventHandler* handler,
+                         EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_NavigationStarting(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE add_ContentLoading(wv::ICoreWebView2ContentLoadingEventHandler* handler,
+                                               EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_ContentLoading(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE add_SourceChanged(wv::ICoreWebView2SourceChangedEventHandler* handler,
+                                              EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_SourceChanged(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE add_HistoryChanged(wv::ICoreWebView2HistoryChangedEventHandler* handler,
+                                               EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_HistoryChanged(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE
+  add_NavigationCompleted(wv::ICoreWebView2NavigationCompletedEventHandler* handler,
+                          EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_NavigationCompleted(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE
+  add_FrameNavigationStarting(wv::ICoreWebView2NavigationStartingEventHandler* handler,
+                              EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_FrameNavigationStarting(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE
+  add_FrameNavigationCompleted(wv::ICoreWebView2NavigationCompletedEventHandler* handler,
+                               EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_FrameNavigationCompleted(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE
+  add_ScriptDialogOpening(wv::ICoreWebView2ScriptDialogOpeningEventHandler* handler,
+                          EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_ScriptDialogOpening(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE
+  add_PermissionRequested(wv::ICoreWebView2PermissionRequestedEventHandler* handler,
+                          EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_PermissionRequested(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE add_ProcessFailed(wv::ICoreWebView2ProcessFailedEventHandler* handler,
+                                              EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
+      LPCWSTR script,
+      wv::ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override;
+  HRESULT STDMETHODCALLTYPE RemoveScriptToExecuteOnDocumentCreated(LPCWSTR id) override;
+  HRESULT STDMETHODCALLTYPE
+  ExecuteScript(LPCWSTR script, wv::ICoreWebView2ExecuteScriptCompletedHandler* handler) override;
+  HRESULT STDMETHODCALLTYPE
+  CapturePreview(wv::COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT format, IStream* image,
+                 wv::ICoreWebView2CapturePreviewCompletedHandler* handler) override;
+  HRESULT STDMETHODCALLTYPE Reload() override;
+  HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) override;
+  HRESULT STDMETHODCALLTYPE PostWebMessageAsString(LPCWSTR message) override;
+  HRESULT STDMETHODCALLTYPE
+  add_WebMessageReceived(wv::ICoreWebView2WebMessageReceivedEventHandler* handler,
+                         EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_WebMessageReceived(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE CallDevToolsProtocolMethod(
+      LPCWSTR method, LPCWSTR parameters,
+      wv::ICoreWebView2CallDevToolsProtocolMethodCompletedHandler* handler) override;
+  HRESULT STDMETHODCALLTYPE get_BrowserProcessId(UINT32* id) override;
+  HRESULT STDMETHODCALLTYPE get_CanGoBack(BOOL* can) override;
+  HRESULT STDMETHODCALLTYPE get_CanGoForward(BOOL* can) override;
+  HRESULT STDMETHODCALLTYPE GoBack() override;
+  HRESULT STDMETHODCALLTYPE GoForward() override;
+  HRESULT STDMETHODCALLTYPE GetDevToolsProtocolEventReceiver(
+      LPCWSTR event, wv::ICoreWebView2DevToolsProtocolEventReceiver** receiver) override;
+  HRESULT STDMETHODCALLTYPE Stop() override;
+  HRESULT STDMETHODCALLTYPE
+  add_NewWindowRequested(wv::ICoreWebView2NewWindowRequestedEventHandler* handler,
+                         EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_NewWindowRequested(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE
+  add_DocumentTitleChanged(wv::ICoreWebView2DocumentTitleChangedEventHandler* handler,
+                           EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_DocumentTitleChanged(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE get_DocumentTitle(LPWSTR* title) override;
+  HRESULT STDMETHODCALLTYPE AddHostObjectToScript(LPCWSTR name, VARIANT* object) override;
+  HRESULT STDMETHODCALLTYPE RemoveHostObjectFromScript(LPCWSTR name) override;
+  HRESULT STDMETHODCALLTYPE OpenDevToolsWindow() override;
+  HRESULT STDMETHODCALLTYPE add_ContainsFullScreenElementChanged(
+      wv::ICoreWebView2ContainsFullScreenElementChangedEventHandler* handler,
+      EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE
+  remove_ContainsFullScreenElementChanged(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE get_ContainsFullScreenElement(BOOL* contains) override;
+  HRESULT STDMETHODCALLTYPE
+  add_WebResourceRequested(wv::ICoreWebView2WebResourceRequestedEventHandler* handler,
+                           EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_WebResourceRequested(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(
+      const LPCWSTR uri, const wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override;
+  HRESULT STDMETHODCALLTYPE RemoveWebResourceRequestedFilter(
+      const LPCWSTR uri, const wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override;
+
+ private:
+  struct Filter {
+    std::wstring uri;
+    wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT context;
+  };
+  struct Script {
+    std::wstring id;
+    std::wstring text;
+    bool ready = false;  // its completion has reached the host
+  };
+
+  HRESULT admit(const char* method);
+  bool intercepted(const std::wstring& uri, wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) const;
+  // Asks the host for the response and records it; `then` runs once it is known.
+  void deliver_request(Ref<Request> request, wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
+                       std::function<void()> then);
+  void load_document(std::wstring uri, std::int64_t navigation);
+  void complete_navigation(std::int64_t navigation, bool success,
+                           wv::COREWEBVIEW2_WEB_ERROR_STATUS status);
+
+  unsigned generation_;
+  Ref<Environment> environment_;
+  Ref<Settings> settings_;
+  std::wstring source_ = L"about:blank";
+  std::int64_t document_ = 0;  // the navigation whose document is current; 0 for none
+  std::vector<Filter> filters_;
+  std::vector<Script> scripts_;
+  Event<wv::ICoreWebView2NavigationStartingEventHandler> navigation_starting_;
+  Event<wv::ICoreWebView2NavigationCompletedEventHandler> navigation_completed_;
+  Event<wv::ICoreWebView2ProcessFailedEventHandler> process_failed_;
+  Event<wv::ICoreWebView2WebMessageReceivedEventHandler> web_message_received_;
+  Event<wv::ICoreWebView2WebResourceRequestedEventHandler> web_resource_requested_;
+  Event<wv::ICoreWebView2NewWindowRequestedEventHandler> new_window_requested_;
+};
+
+class Controller final : public Object<wv::ICoreWebView2Controller4, wv::ICoreWebView2Controller3,
+                                       wv::ICoreWebView2Controller2, wv::ICoreWebView2Controller> {
+ public:
+  Controller(unsigned generation, HWND parent, Ref<WebView> webview);
+  const char* object_name() const override { return "ICoreWebView2Controller"; }
+
+  HWND parent() const { return parent_; }
+  WebView* webview() const { return webview_.get(); }
+
+  HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* visible) override;
+  HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL visible) override;
+  HRESULT STDMETHODCALLTYPE get_Bounds(RECT* bounds) override;
+  HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) override;
+  HRESULT STDMETHODCALLTYPE get_ZoomFactor(double* factor) override;
+  HRESULT STDMETHODCALLTYPE put_ZoomFactor(double factor) override;
+  HRESULT STDMETHODCALLTYPE
+  add_ZoomFactorChanged(wv::ICoreWebView2ZoomFactorChangedEventHandler* handler,
+                        EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_ZoomFactorChanged(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE SetBoundsAndZoomFactor(RECT bounds, double factor) override;
+  HRESULT STDMETHODCALLTYPE MoveFocus(wv::COREWEBVIEW2_MOVE_FOCUS_REASON reason) override;
+  HRESULT STDMETHODCALLTYPE
+  add_MoveFocusRequested(wv::ICoreWebView2MoveFocusRequestedEventHandler* handler,
+                         EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_MoveFocusRequested(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE add_GotFocus(wv::ICoreWebView2FocusChangedEventHandler* handler,
+                                         EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_GotFocus(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE add_LostFocus(wv::ICoreWebView2FocusChangedEventHandler* handler,
+                                          EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_LostFocus(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE
+  add_AcceleratorKeyPressed(wv::ICoreWebView2AcceleratorKeyPressedEventHandler* handler,
+                            EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_AcceleratorKeyPressed(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE get_ParentWindow(HWND* parent) override;
+  HRESULT STDMETHODCALLTYPE put_ParentWindow(HWND parent) override;
+  HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override;
+  HRESULT STDMETHODCALLTYPE Close() override;
+  HRESULT STDMETHODCALLTYPE get_CoreWebView2(wv::ICoreWebView2** webview) override;
+  HRESULT STDMETHODCALLTYPE get_DefaultBackgroundColor(wv::COREWEBVIEW2_COLOR* color) override;
+  HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(wv::COREWEBVIEW2_COLOR color) override;
+  HRESULT STDMETHODCALLTYPE get_RasterizationScale(double* scale) override;
+  HRESULT STDMETHODCALLTYPE put_RasterizationScale(double scale) override;
+  HRESULT STDMETHODCALLTYPE get_ShouldDetectMonitorScaleChanges(BOOL* value) override;
+  HRESULT STDMETHODCALLTYPE put_ShouldDetectMonitorScaleChanges(BOOL value) override;
+  HRESULT STDMETHODCALLTYPE
+  add_RasterizationScaleChanged(wv::ICoreWebView2RasterizationScaleChangedEventHandler* handler,
+                                EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_RasterizationScaleChanged(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE get_BoundsMode(wv::COREWEBVIEW2_BOUNDS_MODE* mode) override;
+  HRESULT STDMETHODCALLTYPE put_BoundsMode(wv::COREWEBVIEW2_BOUNDS_MODE mode) override;
+  HRESULT STDMETHODCALLTYPE get_AllowExternalDrop(BOOL* allow) override;
+  HRESULT STDMETHODCALLTYPE put_AllowExternalDrop(BOOL allow) override;
+
+ private:
+  HRESULT admit(const char* method);
+
+  unsigned generation_;
+  HWND parent_;
+  Ref<WebView> webview_;
+  BOOL visible_ = TRUE;
+  RECT bounds_{};
+  double zoom_factor_ = 1.0;
+  double rasterization_scale_ = 1.0;
+  BOOL detect_monitor_scale_changes_ = TRUE;
+  wv::COREWEBVIEW2_BOUNDS_MODE bounds_mode_ = wv::COREWEBVIEW2_BOUNDS_MODE_USE_RAW_PIXELS;
+  wv::COREWEBVIEW2_COLOR background_{255, 255, 255, 255};
+  BOOL allow_external_drop_ = TRUE;
+};
+
+// For events the stand-in never raises: the registration is recorded and the handler not kept.
+HRESULT record_registration(const char* method, const void* handler, EventRegistrationToken* token);
+HRESULT record_removal(const char* method, EventRegistrationToken token);
+// For methods whose effect the stand-in does not model at all.
+HRESULT unsupported(const char* method);
+
+}  // namespace standin

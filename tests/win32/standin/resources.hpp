@@ -1,0 +1,238 @@
+#pragma once
+
+// Web resource requests and responses, deferrals, and the arguments of the events the stand-in
+// raises.
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "com.hpp"
+
+namespace standin {
+
+struct Header {
+  std::wstring name;
+  std::wstring value;
+};
+
+// Splits "Name: value" lines separated by CRLF (or LF).
+std::vector<Header> parse_headers(std::wstring_view text);
+std::wstring join_headers(const std::vector<Header>& headers);
+
+class RequestHeaders final : public Object<wv::ICoreWebView2HttpRequestHeaders> {
+ public:
+  explicit RequestHeaders(std::vector<Header> headers) : headers_(std::move(headers)) {}
+  const char* object_name() const override { return "ICoreWebView2HttpRequestHeaders"; }
+
+  HRESULT STDMETHODCALLTYPE GetHeader(LPCWSTR name, LPWSTR* value) override;
+  HRESULT STDMETHODCALLTYPE
+  GetHeaders(LPCWSTR name, wv::ICoreWebView2HttpHeadersCollectionIterator** iterator) override;
+  HRESULT STDMETHODCALLTYPE Contains(LPCWSTR name, BOOL* contains) override;
+  HRESULT STDMETHODCALLTYPE SetHeader(LPCWSTR name, LPCWSTR value) override;
+  HRESULT STDMETHODCALLTYPE RemoveHeader(LPCWSTR name) override;
+  HRESULT STDMETHODCALLTYPE
+  GetIterator(wv::ICoreWebView2HttpHeadersCollectionIterator** iterator) override;
+
+ private:
+  std::vector<Header> headers_;
+};
+
+class ResponseHeaders final : public Object<wv::ICoreWebView2HttpResponseHeaders> {
+ public:
+  explicit ResponseHeaders(std::vector<Header> headers) : headers_(std::move(headers)) {}
+  const char* object_name() const override { return "ICoreWebView2HttpResponseHeaders"; }
+  const std::vector<Header>& all() const { return headers_; }
+
+  HRESULT STDMETHODCALLTYPE AppendHeader(LPCWSTR name, LPCWSTR value) override;
+  HRESULT STDMETHODCALLTYPE Contains(LPCWSTR name, BOOL* contains) override;
+  HRESULT STDMETHODCALLTYPE GetHeader(LPCWSTR name, LPWSTR* value) override;
+  HRESULT STDMETHODCALLTYPE
+  GetHeaders(LPCWSTR name, wv::ICoreWebView2HttpHeadersCollectionIterator** iterator) override;
+  HRESULT STDMETHODCALLTYPE
+  GetIterator(wv::ICoreWebView2HttpHeadersCollectionIterator** iterator) override;
+
+ private:
+  std::vector<Header> headers_;
+};
+
+class Request final : public Object<wv::ICoreWebView2WebResourceRequest> {
+ public:
+  Request(std::int64_t id, std::wstring method, std::wstring uri, std::vector<Header> headers);
+  const char* object_name() const override { return "ICoreWebView2WebResourceRequest"; }
+  std::int64_t id() const { return id_; }
+  const std::wstring& uri() const { return uri_; }
+  const std::wstring& method() const { return method_; }
+
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override;
+  HRESULT STDMETHODCALLTYPE put_Uri(LPCWSTR uri) override;
+  HRESULT STDMETHODCALLTYPE get_Method(LPWSTR* method) override;
+  HRESULT STDMETHODCALLTYPE put_Method(LPCWSTR method) override;
+  HRESULT STDMETHODCALLTYPE get_Content(IStream** content) override;
+  HRESULT STDMETHODCALLTYPE put_Content(IStream* content) override;
+  HRESULT STDMETHODCALLTYPE get_Headers(wv::ICoreWebView2HttpRequestHeaders** headers) override;
+
+ private:
+  std::int64_t id_;
+  std::wstring method_;
+  std::wstring uri_;
+  Ref<RequestHeaders> headers_;
+};
+
+class Response final : public Object<wv::ICoreWebView2WebResourceResponse> {
+ public:
+  Response(std::int64_t id, IStream* content, int status, std::wstring reason,
+           std::vector<Header> headers);
+  const char* object_name() const override { return "ICoreWebView2WebResourceResponse"; }
+
+  // Records what the engine would send to the page, reading the content stream the way a
+  // consumer does: from where it stands to its end.
+  void record(std::int64_t request);
+
+  HRESULT STDMETHODCALLTYPE get_Content(IStream** content) override;
+  HRESULT STDMETHODCALLTYPE put_Content(IStream* content) override;
+  HRESULT STDMETHODCALLTYPE get_Headers(wv::ICoreWebView2HttpResponseHeaders** headers) override;
+  HRESULT STDMETHODCALLTYPE get_StatusCode(int* status) override;
+  HRESULT STDMETHODCALLTYPE put_StatusCode(int status) override;
+  HRESULT STDMETHODCALLTYPE get_ReasonPhrase(LPWSTR* reason) override;
+  HRESULT STDMETHODCALLTYPE put_ReasonPhrase(LPCWSTR reason) override;
+
+ private:
+  std::int64_t id_;
+  Ref<IStream> content_;
+  int status_;
+  std::wstring reason_;
+  Ref<ResponseHeaders> headers_;
+};
+
+// Completing it runs `done` once, later, from the message loop.
+class Deferral final : public Object<wv::ICoreWebView2Deferral> {
+ public:
+  explicit Deferral(std::string event, std::function<void()> done)
+      : event_(std::move(event)), done_(std::move(done)) {}
+  const char* object_name() const override { return "ICoreWebView2Deferral"; }
+  HRESULT STDMETHODCALLTYPE Complete() override;
+
+ private:
+  std::string event_;
+  std::function<void()> done_;
+};
+
+class WebResourceRequestedArgs final
+    : public Object<wv::ICoreWebView2WebResourceRequestedEventArgs> {
+ public:
+  WebResourceRequestedArgs(Ref<Request> request, wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT context)
+      : request_(std::move(request)), context_(context) {}
+  const char* object_name() const override { return "ICoreWebView2WebResourceRequestedEventArgs"; }
+
+  Response* response() const { return response_.get(); }
+  // Set while the host holds a deferral; the response is read when it completes.
+  std::function<void()> when_deferral_completes;
+  bool deferred() const { return deferred_; }
+
+  HRESULT STDMETHODCALLTYPE get_Request(wv::ICoreWebView2WebResourceRequest** request) override;
+  HRESULT STDMETHODCALLTYPE get_Response(wv::ICoreWebView2WebResourceResponse** response) override;
+  HRESULT STDMETHODCALLTYPE put_Response(wv::ICoreWebView2WebResourceResponse* response) override;
+  HRESULT STDMETHODCALLTYPE GetDeferral(wv::ICoreWebView2Deferral** deferral) override;
+  HRESULT STDMETHODCALLTYPE
+  get_ResourceContext(wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT* context) override;
+
+ private:
+  Ref<Request> request_;
+  wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT context_;
+  Ref<Response> response_;
+  bool deferred_ = false;
+};
+
+class WebMessageReceivedArgs final : public Object<wv::ICoreWebView2WebMessageReceivedEventArgs> {
+ public:
+  WebMessageReceivedArgs(std::wstring source, std::wstring message, bool as_json)
+      : source_(std::move(source)), message_(std::move(message)), as_json_(as_json) {}
+  const char* object_name() const override { return "ICoreWebView2WebMessageReceivedEventArgs"; }
+
+  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* source) override;
+  HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* json) override;
+  HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* message) override;
+
+ private:
+  std::wstring source_;
+  std::wstring message_;  // the string posted, or the JSON of what was posted
+  bool as_json_;
+};
+
+class NavigationStartingArgs final : public Object<wv::ICoreWebView2NavigationStartingEventArgs> {
+ public:
+  NavigationStartingArgs(std::wstring uri, std::int64_t navigation, bool user_initiated)
+      : uri_(std::move(uri)), navigation_(navigation), user_initiated_(user_initiated) {}
+  const char* object_name() const override { return "ICoreWebView2NavigationStartingEventArgs"; }
+  bool cancelled() const { return cancel_; }
+
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override;
+  HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* user_initiated) override;
+  HRESULT STDMETHODCALLTYPE get_IsRedirected(BOOL* redirected) override;
+  HRESULT STDMETHODCALLTYPE
+  get_RequestHeaders(wv::ICoreWebView2HttpRequestHeaders** headers) override;
+  HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* cancel) override;
+  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) override;
+  HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override;
+
+ private:
+  std::wstring uri_;
+  std::int64_t navigation_;
+  bool user_initiated_;
+  BOOL cancel_ = FALSE;
+};
+
+class NavigationCompletedArgs final : public Object<wv::ICoreWebView2NavigationCompletedEventArgs> {
+ public:
+  NavigationCompletedArgs(std::int64_t navigation, bool success,
+                          wv::COREWEBVIEW2_WEB_ERROR_STATUS status)
+      : navigation_(navigation), success_(success), status_(status) {}
+  const char* object_name() const override { return "ICoreWebView2NavigationCompletedEventArgs"; }
+
+  HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* success) override;
+  HRESULT STDMETHODCALLTYPE get_WebErrorStatus(wv::COREWEBVIEW2_WEB_ERROR_STATUS* status) override;
+  HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override;
+
+ private:
+  std::int64_t navigation_;
+  bool success_;
+  wv::COREWEBVIEW2_WEB_ERROR_STATUS status_;
+};
+
+class NewWindowRequestedArgs final : public Object<wv::ICoreWebView2NewWindowRequestedEventArgs> {
+ public:
+  explicit NewWindowRequestedArgs(std::wstring uri) : uri_(std::move(uri)) {}
+  const char* object_name() const override { return "ICoreWebView2NewWindowRequestedEventArgs"; }
+  bool handled() const { return handled_; }
+  bool has_new_window() const { return static_cast<bool>(new_window_); }
+
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override;
+  HRESULT STDMETHODCALLTYPE put_NewWindow(wv::ICoreWebView2* webview) override;
+  HRESULT STDMETHODCALLTYPE get_NewWindow(wv::ICoreWebView2** webview) override;
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) override;
+  HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) override;
+  HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* user_initiated) override;
+  HRESULT STDMETHODCALLTYPE GetDeferral(wv::ICoreWebView2Deferral** deferral) override;
+  HRESULT STDMETHODCALLTYPE get_WindowFeatures(wv::ICoreWebView2WindowFeatures** features) override;
+
+ private:
+  std::wstring uri_;
+  Ref<wv::ICoreWebView2> new_window_;
+  BOOL handled_ = FALSE;
+};
+
+class ProcessFailedArgs final : public Object<wv::ICoreWebView2ProcessFailedEventArgs> {
+ public:
+  explicit ProcessFailedArgs(wv::COREWEBVIEW2_PROCESS_FAILED_KIND kind) : kind_(kind) {}
+  const char* object_name() const override { return "ICoreWebView2ProcessFailedEventArgs"; }
+  HRESULT STDMETHODCALLTYPE
+  get_ProcessFailedKind(wv::COREWEBVIEW2_PROCESS_FAILED_KIND* kind) override;
+
+ private:
+  wv::COREWEBVIEW2_PROCESS_FAILED_KIND kind_;
+};
+
+}  // namespace standin
