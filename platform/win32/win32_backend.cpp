@@ -58,8 +58,6 @@ Win32Backend::Win32Backend(detail::Host& host, HWND messages)
     : host_(host), messages_(messages), loop_thread_(GetCurrentThreadId()) {}
 
 Win32Backend::~Win32Backend() {
-  windows_.clear();
-  retired_.clear();
   // Tasks still queued when the loop ended are dropped, not run.
   MSG message;
   while (PeekMessageW(&message, messages_, kRunTask, kRunTask, PM_REMOVE))
@@ -113,36 +111,21 @@ Result<const wchar_t*> Win32Backend::window_class(const WindowDefinition& defini
   return classes_.emplace(std::move(name), brush).first->first.c_str();
 }
 
-Result<Win32WindowShell*> Win32Backend::make_hidden(const WindowDefinition& definition,
-                                                    const AppConfiguration& config) {
-  const unsigned id = next_id_++;
-  auto window = Win32WindowShell::create(*this, id, definition, config);
-  if (!window) return std::unexpected(window.error());
-  Win32WindowShell* made = window->get();
-  windows_.emplace(id, std::move(*window));
-  return made;
+Result<std::unique_ptr<Win32WindowShell>> Win32Backend::make_hidden(
+    const WindowDefinition& definition, const AppConfiguration& config) {
+  return Win32WindowShell::create(*this, next_id_++, definition, config);
 }
 
-Win32WindowShell* Win32Backend::present(Win32WindowShell& window) {
-  window.show();
-  return &window;
-}
-
-void Win32Backend::discard(Win32WindowShell& window) {
-  window.discard();
-  windows_.erase(window.id());
-}
-
-Result<Win32WindowShell*> Win32Backend::create_window_shell(const WindowDefinition& definition,
-                                                            const AppConfiguration& config) {
+Result<std::unique_ptr<Win32WindowShell>> Win32Backend::create_window_shell(
+    const WindowDefinition& definition, const AppConfiguration& config) {
   auto window = make_hidden(definition, config);
-  if (!window) return window;
-  return present(**window);
+  if (window) (*window)->show();
+  return window;
 }
 
-Result<Window*> Win32Backend::create_window(const WindowDefinition& definition,
-                                            const AppConfiguration& config,
-                                            const detail::PageScripts& scripts) {
+Result<std::unique_ptr<Window>> Win32Backend::create_window(const WindowDefinition& definition,
+                                                            const AppConfiguration& config,
+                                                            const detail::PageScripts& scripts) {
   // Without the engine there is no web view: find that out before anything is on the screen.
   if (!runtime_) {
     auto runtime = WebViewRuntime::load();
@@ -154,26 +137,11 @@ Result<Window*> Win32Backend::create_window(const WindowDefinition& definition,
   if (auto attached = attach_web_view(**window, *runtime_, definition, config, scripts);
       !attached) {
     // A window without its web view is never shown.
-    discard(**window);
+    (*window)->discard();
     return std::unexpected(attached.error());
   }
-  return present(**window);
-}
-
-std::vector<Window*> Win32Backend::windows() const {
-  std::vector<Window*> open;
-  open.reserve(windows_.size());
-  for (const auto& [id, window] : windows_) open.push_back(window.get());
-  return open;
-}
-
-void Win32Backend::destroyed(Win32WindowShell& window) {
-  auto found = windows_.find(window.id());
-  if (found == windows_.end()) return;
-  // Freed once the loop is over: the system is still inside this window's procedure.
-  retired_.push_back(std::move(found->second));
-  windows_.erase(found);
-  host_.window_destroyed(window);
+  (*window)->show();
+  return std::unique_ptr<Window>(std::move(*window));
 }
 
 int Win32Backend::run() {

@@ -22,40 +22,34 @@ class Win32Backend final : public detail::Backend {
   Win32Backend(detail::Host& host, HWND messages);
   ~Win32Backend() override;
 
-  Result<Window*> create_window(const WindowDefinition& definition, const AppConfiguration& config,
-                                const detail::PageScripts& scripts) override;
+  Result<std::unique_ptr<Window>> create_window(const WindowDefinition& definition,
+                                                const AppConfiguration& config,
+                                                const detail::PageScripts& scripts) override;
   int run() override;
   void quit(int status) override;
   std::string local_origin() const override;
 
   // A window of the definition with nothing in its client area yet, shown as the definition
   // says. create_window is this plus the web view.
-  Result<Win32WindowShell*> create_window_shell(const WindowDefinition& definition,
-                                                const AppConfiguration& config);
+  Result<std::unique_ptr<Win32WindowShell>> create_window_shell(
+      const WindowDefinition& definition, const AppConfiguration& config);
 
   detail::Host& host() { return host_; }
   bool running() const { return running_; }
   bool on_loop_thread() const { return GetCurrentThreadId() == loop_thread_; }
   // Queues task to the event loop from any thread; false when it cannot be queued.
   bool post(std::function<void()> task);
-  // Every open window, oldest first.
-  std::vector<Window*> windows() const;
-  void destroyed(Win32WindowShell& window);
   // The window class for windows with this background, registered on first use.
   Result<const wchar_t*> window_class(const WindowDefinition& definition);
 
  private:
-  Result<Win32WindowShell*> make_hidden(const WindowDefinition& definition,
-                                        const AppConfiguration& config);
-  Win32WindowShell* present(Win32WindowShell& window);
-  void discard(Win32WindowShell& window);
+  Result<std::unique_ptr<Win32WindowShell>> make_hidden(const WindowDefinition& definition,
+                                                        const AppConfiguration& config);
 
   detail::Host& host_;
   HWND messages_;
   DWORD loop_thread_;
   std::optional<WebViewRuntime> runtime_;
-  std::map<unsigned, std::unique_ptr<Win32WindowShell>> windows_;
-  std::vector<std::unique_ptr<Win32WindowShell>> retired_;
   std::map<std::wstring, HBRUSH> classes_;
   unsigned next_id_ = 1;
   bool running_ = false;

@@ -314,7 +314,7 @@ LRESULT Win32WindowShell::handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
       alive_ = false;
       if (announced_) {
         announced_ = false;
-        backend_.destroyed(*this);
+        backend_.host().window_destroyed(*this);
       }
       return 0;
     case WM_NCDESTROY:

@@ -122,6 +122,6 @@ Result<PhysicalPosition> Win32WindowShell::cursor_position() const {
   return position_of(at.x, at.y);
 }
 
-std::vector<Window*> Win32WindowShell::application_windows() { return backend_.windows(); }
+std::vector<Window*> Win32WindowShell::application_windows() { return backend_.host().windows(); }
 
 }  // namespace platform::win32

@@ -24,16 +24,22 @@ std::string outcome(const platform::Result<>& result) {
 struct ProbeHost final : platform::detail::Host {
   platform::win32::Win32Backend* backend = nullptr;
   platform::AppConfiguration config = halvorine::make_configuration();
+  std::unique_ptr<platform::win32::Win32WindowShell> owned;
   platform::win32::Win32WindowShell* window = nullptr;
 
   void ready() override {
     auto made = backend->create_window_shell(config.windows.front(), config);
     if (!made) platform::fatal(made.error().message);
-    window = *made;
+    owned = std::move(*made);
+    window = owned.get();
     say("ready");
   }
-  void invoke(platform::WebView&, std::string, std::string, platform::Responder) override {}
+  void bridge_message(platform::WebView&, std::string_view, std::string_view,
+                      platform::detail::BridgeReply) override {}
   platform::AssetResponse serve_asset(std::string_view) override { return {}; }
+  std::vector<platform::Window*> windows() override {
+    return window ? std::vector<platform::Window*>{window} : std::vector<platform::Window*>{};
+  }
   void window_destroyed(platform::Window& gone) override {
     window = nullptr;
     say("destroyed");
