@@ -6,7 +6,7 @@
 # In .html files @HALVORINE_REMOTE_ORIGIN@ becomes REMOTE_ORIGIN; other files go in unchanged.
 #
 # A cross build cannot run the embed_assets it builds: point HALVORINE_EMBED_ASSETS_EXECUTABLE
-# at one built for the build machine.
+# at one built for the build machine (cmake/HostTools.cmake makes one when it is not given).
 set(HALVORINE_EMBED_ASSETS_EXECUTABLE "" CACHE FILEPATH
     "embed_assets built for the build machine (only needed when cross-compiling)")
 
@@ -31,7 +31,8 @@ function(halvorine_embed_assets target)
     set(tool_dependency embed_assets)
   elseif(HALVORINE_EMBED_ASSETS_EXECUTABLE)
     set(tool "${HALVORINE_EMBED_ASSETS_EXECUTABLE}")
-    set(tool_dependency "${HALVORINE_EMBED_ASSETS_EXECUTABLE}")
+    # The file, and the host build that makes it when there is one.
+    set(tool_dependency "${HALVORINE_EMBED_ASSETS_EXECUTABLE}" ${HALVORINE_HOST_TOOLS_TARGET})
   else()
     message(FATAL_ERROR "halvorine_embed_assets(${target}): no embed_assets for the build machine; "
                         "set HALVORINE_EMBED_ASSETS_EXECUTABLE")
@@ -47,6 +48,9 @@ function(halvorine_embed_assets target)
   # changes, and the glob does when one is added or removed.
   file(GLOB_RECURSE files CONFIGURE_DEPENDS LIST_DIRECTORIES false RELATIVE "${arg_SOURCE_DIR}"
        "${arg_SOURCE_DIR}/*")
+  if(NOT files)
+    message(FATAL_ERROR "halvorine_embed_assets(${target}): ${arg_SOURCE_DIR} holds no files")
+  endif()
   # configure_file() finds the origin here, in the function's own scope; the caller's is untouched.
   set(HALVORINE_REMOTE_ORIGIN "${arg_REMOTE_ORIGIN}")
   set(staged "")
