@@ -5,10 +5,9 @@
 #   const platform::AssetTable& <namespace>::embedded_assets();
 # In .html files @HALVORINE_REMOTE_ORIGIN@ becomes REMOTE_ORIGIN; other files go in unchanged.
 #
-# A cross build cannot run the embed_assets it builds: point HALVORINE_EMBED_ASSETS_EXECUTABLE
-# at one built for the build machine (cmake/HostTools.cmake makes one when it is not given).
-set(HALVORINE_EMBED_ASSETS_EXECUTABLE "" CACHE FILEPATH
-    "embed_assets built for the build machine (only needed when cross-compiling)")
+# A cross build cannot run the embed_assets it builds: it takes one built for the build machine
+# (see cmake/HostTools.cmake).
+include(HostTools)
 
 function(halvorine_embed_assets target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "SOURCE_DIR;REMOTE_ORIGIN;NAMESPACE" "")
@@ -26,17 +25,7 @@ function(halvorine_embed_assets target)
     message(FATAL_ERROR "halvorine_embed_assets(${target}): ${arg_SOURCE_DIR} is no folder")
   endif()
 
-  if(TARGET embed_assets)
-    set(tool "$<TARGET_FILE:embed_assets>")
-    set(tool_dependency embed_assets)
-  elseif(HALVORINE_EMBED_ASSETS_EXECUTABLE)
-    set(tool "${HALVORINE_EMBED_ASSETS_EXECUTABLE}")
-    # The file, and the host build that makes it when there is one.
-    set(tool_dependency "${HALVORINE_EMBED_ASSETS_EXECUTABLE}" ${HALVORINE_HOST_TOOLS_TARGET})
-  else()
-    message(FATAL_ERROR "halvorine_embed_assets(${target}): no embed_assets for the build machine; "
-                        "set HALVORINE_EMBED_ASSETS_EXECUTABLE")
-  endif()
+  halvorine_host_tool(embed_assets tool tool_dependency)
 
   set(work_dir "${CMAKE_CURRENT_BINARY_DIR}/${target}")
   set(stage_dir "${work_dir}/files")
