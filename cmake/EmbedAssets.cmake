@@ -5,10 +5,9 @@
 #   const platform::AssetTable& <namespace>::embedded_assets();
 # In .html files @HALVORINE_REMOTE_ORIGIN@ becomes REMOTE_ORIGIN; other files go in unchanged.
 #
-# A cross build cannot run the embed_assets it builds: point HALVORINE_EMBED_ASSETS_EXECUTABLE
-# at one built for the build machine.
-set(HALVORINE_EMBED_ASSETS_EXECUTABLE "" CACHE FILEPATH
-    "embed_assets built for the build machine (only needed when cross-compiling)")
+# A cross build cannot run the embed_assets it builds: it takes one built for the build machine
+# (see cmake/HostTools.cmake).
+include(HostTools)
 
 function(halvorine_embed_assets target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "SOURCE_DIR;REMOTE_ORIGIN;NAMESPACE" "")
@@ -26,16 +25,7 @@ function(halvorine_embed_assets target)
     message(FATAL_ERROR "halvorine_embed_assets(${target}): ${arg_SOURCE_DIR} is no folder")
   endif()
 
-  if(TARGET embed_assets)
-    set(tool "$<TARGET_FILE:embed_assets>")
-    set(tool_dependency embed_assets)
-  elseif(HALVORINE_EMBED_ASSETS_EXECUTABLE)
-    set(tool "${HALVORINE_EMBED_ASSETS_EXECUTABLE}")
-    set(tool_dependency "${HALVORINE_EMBED_ASSETS_EXECUTABLE}")
-  else()
-    message(FATAL_ERROR "halvorine_embed_assets(${target}): no embed_assets for the build machine; "
-                        "set HALVORINE_EMBED_ASSETS_EXECUTABLE")
-  endif()
+  halvorine_host_tool(embed_assets tool tool_dependency)
 
   set(work_dir "${CMAKE_CURRENT_BINARY_DIR}/${target}")
   set(stage_dir "${work_dir}/files")
@@ -47,6 +37,9 @@ function(halvorine_embed_assets target)
   # changes, and the glob does when one is added or removed.
   file(GLOB_RECURSE files CONFIGURE_DEPENDS LIST_DIRECTORIES false RELATIVE "${arg_SOURCE_DIR}"
        "${arg_SOURCE_DIR}/*")
+  if(NOT files)
+    message(FATAL_ERROR "halvorine_embed_assets(${target}): ${arg_SOURCE_DIR} holds no files")
+  endif()
   # configure_file() finds the origin here, in the function's own scope; the caller's is untouched.
   set(HALVORINE_REMOTE_ORIGIN "${arg_REMOTE_ORIGIN}")
   set(staged "")

@@ -2,10 +2,7 @@
 
 #include "configuration.hpp"
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
-
-#include <algorithm>
 
 #include "halvorine/build_config.hpp"
 
@@ -80,24 +77,12 @@ TEST(Configuration, TheMainWindowDiffersFromTheRecordsDefaultsOnlyWhereIntended)
                defaults.devtools.has_value());
 }
 
-TEST(Configuration, TheWindowIconIsTheLargestIconImageAsRgba) {
+// Its pixels against the PNG: window_icon_test (Linux only, it decodes the PNG with gdk-pixbuf).
+TEST(Configuration, TheWindowIconIs256By256Rgba) {
   const platform::RgbaImage icon = halvorine::make_configuration().default_window_icon;
-  ASSERT_EQ(icon.width, 256u);
-  ASSERT_EQ(icon.height, 256u);
-  ASSERT_EQ(icon.pixels.size(), 262144u);
-
-  GdkPixbuf* source =
-      gdk_pixbuf_new_from_file(HALVORINE_SOURCE_DIR "/shell/icons/128x128@2x.png", nullptr);
-  ASSERT_NE(source, nullptr);
-  ASSERT_EQ(gdk_pixbuf_get_n_channels(source), 4);
-  const int stride = gdk_pixbuf_get_rowstride(source);
-  const guchar* pixels = gdk_pixbuf_get_pixels(source);
-  bool same = true;
-  for (int y = 0; y < 256 && same; ++y)
-    same =
-        std::equal(pixels + y * stride, pixels + y * stride + 1024, icon.pixels.data() + y * 1024);
-  g_object_unref(source);
-  EXPECT_TRUE(same);
+  EXPECT_EQ(icon.width, 256u);
+  EXPECT_EQ(icon.height, 256u);
+  EXPECT_EQ(icon.pixels.size(), 256u * 256u * 4u);
 }
 
 TEST(SemanticVersion, ParsesStrictlyOrSaysWhy) {
