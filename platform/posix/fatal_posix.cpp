@@ -3,21 +3,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "fatal_line.hpp"
 #include "platform/error.hpp"
 
 namespace platform {
 
 [[noreturn]] void fatal(std::string_view message, std::source_location where) {
   // One unbuffered write, so the line is out even though nothing is flushed afterwards.
-  std::string line = "fatal error: ";
-  line.append(message);
-  line += " (at ";
-  line += where.file_name();
-  line += ':';
-  line += std::to_string(where.line());
-  line += " in ";
-  line += where.function_name();
-  line += ")\n";
+  const std::string line = detail::fatal_line(message, where);
   for (std::string_view rest = line; !rest.empty();) {
     ssize_t written = ::write(STDERR_FILENO, rest.data(), rest.size());
     if (written <= 0) break;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "fatal_line.hpp"
 #include "platform/error.hpp"
 
 namespace platform {
@@ -19,15 +20,7 @@ namespace {
 
 [[noreturn]] void fatal(std::string_view message, std::source_location where) {
   // One write straight to the handle, so the line is out even though nothing is flushed.
-  std::string line = "fatal error: ";
-  line.append(message);
-  line += " (at ";
-  line += where.file_name();
-  line += ':';
-  line += std::to_string(where.line());
-  line += " in ";
-  line += where.function_name();
-  line += ")\n";
+  const std::string line = detail::fatal_line(message, where);
   HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
   if (error && error != INVALID_HANDLE_VALUE) {
     for (std::string_view rest = line; !rest.empty();) {
