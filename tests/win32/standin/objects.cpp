@@ -276,9 +276,8 @@ void WebView::load_document(std::wstring uri, std::int64_t navigation) {
     Line("event ContentLoading")
         .number("navigation", navigation)
         .number("handlers", self->content_loading_.size());
-    self->content_loading_.raise("ContentLoading", [&](auto* handler) {
-      return handler->Invoke(self.get(), args.get());
-    });
+    self->content_loading_.raise(
+        "ContentLoading", [&](auto* handler) { return handler->Invoke(self.get(), args.get()); });
     engine().post([self, navigation] {
       self->complete_navigation(navigation, true, wv::COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
     });
