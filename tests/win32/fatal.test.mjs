@@ -88,7 +88,7 @@ describe('halvorine.exe without a web view runtime', () => {
       assert.deepEqual(await x11.windowsTitled(TITLE), [], 'no window is left');
 
       // The status as another Windows program sees it.
-      const seen = await checkExe(program('exit_status'), [windowsPath(exe)]);
+      const seen = await checkExe(program('exit_status'), [windowsPath(exe)], { env });
       assert.equal(seen.trim(), FAIL_FAST_CODE);
     });
   }
