@@ -485,8 +485,8 @@ Result<> Win32WebView::listen(Session& session) {
   if (settings_.bridge) {
     auto received = handler_for<wv::ICoreWebView2WebMessageReceivedEventHandler>(
         current,
-        [this](Session& s, wv::ICoreWebView2*, wv::ICoreWebView2WebMessageReceivedEventArgs* args) {
-          message_received(s, args);
+        [this](Session&, wv::ICoreWebView2*, wv::ICoreWebView2WebMessageReceivedEventArgs* args) {
+          message_received(args);
           return S_OK;
         });
     if (auto ok = check(webview->add_WebMessageReceived(received.get(), &token), "messages"); !ok)
@@ -594,8 +594,7 @@ void Win32WebView::resource_requested(Session& session,
   (void)args->put_Response(response.get());
 }
 
-void Win32WebView::message_received(Session& session,
-                                    wv::ICoreWebView2WebMessageReceivedEventArgs* args) {
+void Win32WebView::message_received(wv::ICoreWebView2WebMessageReceivedEventArgs* args) {
   // The document that posted, as the engine knows it; what the message claims is checked
   // against it in core.
   LPWSTR source = nullptr;
@@ -613,7 +612,6 @@ void Win32WebView::message_received(Session& session,
     if (!current || !current->webview || !wide) return;
     (void)current->webview->PostWebMessageAsString(wide->c_str());
   };
-  (void)session;
   backend_.host().bridge_message(*this, document_url, message, std::move(reply));
 }
 

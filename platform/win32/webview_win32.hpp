@@ -126,7 +126,7 @@ class Win32WebView final : public WebView, public ClientContent {
   void content_loading();
   void resource_requested(Session& session,
                           webview2::ICoreWebView2WebResourceRequestedEventArgs* args);
-  void message_received(Session& session, webview2::ICoreWebView2WebMessageReceivedEventArgs* args);
+  void message_received(webview2::ICoreWebView2WebMessageReceivedEventArgs* args);
   void new_window_requested(webview2::ICoreWebView2NewWindowRequestedEventArgs* args);
   void process_failed(Session& session, webview2::ICoreWebView2ProcessFailedEventArgs* args);
   // The engine's browser process is gone and took every object of it along: start afresh.
