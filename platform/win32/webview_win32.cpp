@@ -164,8 +164,8 @@ const wchar_t* reason_phrase(int status) {
   }
 }
 
-// Where the engine keeps the persistent profile: the definition's folder, or one named after
-// the application in the user's local application data, which roams with no one.
+// Where the engine keeps the persistent profile: the definition's folder, or one named by the
+// application's identifier in the user's local application data, which stays on this machine.
 Result<std::wstring> user_data_folder(const WindowDefinition& definition,
                                       const AppConfiguration& config) {
   if (definition.data_directory) return definition.data_directory->wstring();
@@ -258,6 +258,18 @@ Result<std::unique_ptr<Win32WebView>> Win32WebView::start(
     return fail(std::string("the web view runtime is unusable: its loader has no ") +
                 wv::create_environment_export);
   }
+  auto settings = settings_for(definition, config, scripts, backend.local_origin());
+  if (!settings) return std::unexpected(settings.error());
+  std::unique_ptr<Win32WebView> view(
+      new Win32WebView(backend, window, definition.label, create, std::move(*settings)));
+  if (auto began = view->begin(std::move(started)); !began) return std::unexpected(began.error());
+  return view;
+}
+
+Result<Win32WebView::Settings> Win32WebView::settings_for(const WindowDefinition& definition,
+                                                          const AppConfiguration& config,
+                                                          const detail::PageScripts& scripts,
+                                                          std::string local_origin) {
   if (definition.incognito) return fail("a private web view profile is not supported here");
 
   Settings settings;
@@ -273,7 +285,7 @@ Result<std::unique_ptr<Win32WebView>> Win32WebView::start(
   if (!wide_arguments) return fail("the browser arguments are not valid UTF-8");
   settings.browser_arguments = std::move(*wide_arguments);
 
-  settings.local_origin = backend.local_origin();
+  settings.local_origin = std::move(local_origin);
   const std::string first_page = definition.url.kind == WindowUrl::Kind::app
                                      ? settings.local_origin + "/" + definition.url.value
                                      : definition.url.value;
@@ -305,11 +317,7 @@ Result<std::unique_ptr<Win32WebView>> Win32WebView::start(
   for (const std::wstring& script : settings.document_scripts) {
     if (script.empty()) return fail("a page script is not valid UTF-8");
   }
-
-  std::unique_ptr<Win32WebView> view(
-      new Win32WebView(backend, window, definition.label, create, std::move(settings)));
-  if (auto began = view->begin(std::move(started)); !began) return std::unexpected(began.error());
-  return view;
+  return settings;
 }
 
 Win32WebView::Win32WebView(Win32Backend& backend, Win32WindowShell& window, std::string label,

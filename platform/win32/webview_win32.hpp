@@ -107,6 +107,11 @@ class Win32WebView final : public WebView, public ClientContent {
     std::vector<std::wstring> document_scripts;
   };
 
+  // What the definition asks of the engine, in the engine's terms.
+  static Result<Settings> settings_for(const WindowDefinition& definition,
+                                       const AppConfiguration& config,
+                                       const detail::PageScripts& scripts,
+                                       std::string local_origin);
   Win32WebView(Win32Backend& backend, Win32WindowShell& window, std::string label,
                webview2::CreateEnvironmentWithOptions create, Settings settings);
 
