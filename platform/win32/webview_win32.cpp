@@ -589,17 +589,22 @@ void Win32WebView::resource_requested(Session& session,
     if (!headers.empty()) headers += "\r\n";
     headers += name + ": " + value;
   }
-  auto wide_headers = to_utf16(headers);
   static const BYTE nothing = 0;
   ComPtr<IStream> body = ComPtr<IStream>::adopt(SHCreateMemStream(
       answer.body.empty() ? &nothing : answer.body.data(), static_cast<UINT>(answer.body.size())));
-  if (!body || !wide_headers) return;
+  auto wide_headers = to_utf16(headers);
+  // A request of the local origin never goes on to the network, where any program listening on
+  // this machine could answer for our pages: what cannot be answered in full is an error.
+  int status = answer.status;
+  if (!body || !wide_headers) {
+    status = 500;
+    body = ComPtr<IStream>();
+    wide_headers = std::wstring();
+  }
   ComPtr<wv::ICoreWebView2WebResourceResponse> response;
-  if (FAILED(session.environment->CreateWebResourceResponse(body.get(), answer.status,
-                                                            reason_phrase(answer.status),
-                                                            wide_headers->c_str(), response.put())))
-    return;
-  (void)args->put_Response(response.get());
+  if (SUCCEEDED(session.environment->CreateWebResourceResponse(
+          body.get(), status, reason_phrase(status), wide_headers->c_str(), response.put())))
+    (void)args->put_Response(response.get());
 }
 
 void Win32WebView::message_received(wv::ICoreWebView2WebMessageReceivedEventArgs* args) {
