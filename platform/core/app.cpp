@@ -6,7 +6,10 @@
 #include "backend.hpp"
 #include "bridge.hpp"
 #include "page_scripts.hpp"
+#include "platform/command_groups.hpp"
 #include "platform/plugins/groups.hpp"
+#include "platform/plugins/opener.hpp"
+#include "platform/system.hpp"
 #include "registry.hpp"
 
 namespace platform {
@@ -62,6 +65,13 @@ struct App::Impl final : detail::Host {
 
   AssetResponse serve_asset(std::string_view url) override {
     return context.assets.serve(url, backend->local_origin());
+  }
+
+  void open_in_browser(std::string_view url) override {
+    const ScopeLists* scope = context.policy.group_scope(group_names::opener);
+    if (!scope || !plugins::opener_scope_allows(*scope, url, std::nullopt)) return;
+    // Whether a handler took it is nobody's business but the desktop's.
+    (void)open_with_default_handler(std::string(url));
   }
 
   void window_destroyed(Window& window) override {

@@ -30,6 +30,10 @@ class Host {
   virtual void bridge_message(WebView& webview, std::string_view document_url,
                               std::string_view message, BridgeReply reply) = 0;
   virtual AssetResponse serve_asset(std::string_view url) = 0;
+  // A page asked the engine for a window of its own at `url`, which the backend refused. The
+  // host hands the URL to the desktop's default handler when the URL-launching plugin's scope
+  // allows it, exactly as the plugin's own open command would, and drops it otherwise.
+  virtual void open_in_browser(std::string_view url) = 0;
   // The window is gone: it is no longer among the application's windows. The application frees
   // it only when it ends, before the backend: the backend may still be inside its teardown.
   virtual void window_destroyed(Window& window) = 0;

@@ -36,9 +36,7 @@ GtkBackend::~GtkBackend() {
   if (context_) g_object_unref(context_);
 }
 
-std::string GtkBackend::local_origin() const {
-  return std::string(kAssetScheme) + "://" + kAssetHost;
-}
+std::string GtkBackend::local_origin() const { return detail::custom_scheme_origin(); }
 
 Result<std::unique_ptr<Window>> GtkBackend::create_window(const WindowDefinition& definition,
                                                           const AppConfiguration& config,

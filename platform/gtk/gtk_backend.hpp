@@ -7,11 +7,11 @@
 #include <string>
 
 #include "backend.hpp"
+#include "local_origin.hpp"
 
 namespace platform::gtk {
 
-inline constexpr const char* kAssetScheme = "app";
-inline constexpr const char* kAssetHost = "localhost";
+inline constexpr const char* kAssetScheme = detail::kAssetSchemeName;
 // The script world in which the native half of the bridge lives; page script never sees it.
 inline constexpr const char* kBridgeWorld = "platform-bridge";
 inline constexpr const char* kBridgeHandler = "platformBridge";

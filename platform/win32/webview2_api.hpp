@@ -28,7 +28,6 @@ struct ICoreWebView2AcceleratorKeyPressedEventHandler;
 struct ICoreWebView2CallDevToolsProtocolMethodCompletedHandler;
 struct ICoreWebView2CapturePreviewCompletedHandler;
 struct ICoreWebView2ContainsFullScreenElementChangedEventHandler;
-struct ICoreWebView2ContentLoadingEventHandler;
 struct ICoreWebView2DevToolsProtocolEventReceiver;
 struct ICoreWebView2DocumentTitleChangedEventHandler;
 struct ICoreWebView2FocusChangedEventHandler;
@@ -47,6 +46,8 @@ struct ICoreWebView2;
 struct ICoreWebView2Controller;
 struct ICoreWebView2Environment;
 struct ICoreWebView2Deferral;
+struct ICoreWebView2ContentLoadingEventArgs;
+struct ICoreWebView2ContentLoadingEventHandler;
 struct ICoreWebView2EnvironmentOptions;
 struct ICoreWebView2Settings;
 struct ICoreWebView2HttpRequestHeaders;
@@ -495,6 +496,14 @@ struct ICoreWebView2NavigationStartingEventArgs : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) = 0;
 };
 
+// Raised when a navigation commits its new document, before any of its content has loaded.
+struct ICoreWebView2ContentLoadingEventArgs : IUnknown {
+  static constexpr GUID iid = {
+      0x2a800835, 0x2179, 0x45d6, {0xa7, 0x45, 0x66, 0x57, 0xe9, 0xa5, 0x46, 0xb9}};
+  virtual HRESULT STDMETHODCALLTYPE get_IsErrorPage(BOOL* error_page) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) = 0;
+};
+
 struct ICoreWebView2NavigationCompletedEventArgs : IUnknown {
   static constexpr GUID iid = {
       0x30d68b7d, 0x20d9, 0x4752, {0xa9, 0xca, 0xec, 0x84, 0x48, 0xfb, 0xb5, 0xc1}};
@@ -556,6 +565,13 @@ struct ICoreWebView2NavigationStartingEventHandler : IUnknown {
       0x9adbe429, 0xf36d, 0x432b, {0x9d, 0xdc, 0xf8, 0x88, 0x1f, 0xbd, 0x76, 0xe3}};
   virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
                                            ICoreWebView2NavigationStartingEventArgs* args) = 0;
+};
+
+struct ICoreWebView2ContentLoadingEventHandler : IUnknown {
+  static constexpr GUID iid = {
+      0x7af5cc82, 0xae19, 0x4964, {0xbd, 0x71, 0xb9, 0xbc, 0x5f, 0x03, 0xe8, 0x5d}};
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
+                                           ICoreWebView2ContentLoadingEventArgs* args) = 0;
 };
 
 struct ICoreWebView2NavigationCompletedEventHandler : IUnknown {

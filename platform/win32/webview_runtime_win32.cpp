@@ -1,7 +1,6 @@
 #include "webview_runtime_win32.hpp"
 
 #include "win32_text.hpp"
-#include "win32_window.hpp"
 
 namespace platform::win32 {
 namespace {
@@ -29,11 +28,6 @@ Result<WebViewRuntime> WebViewRuntime::load() {
   const DWORD error = GetLastError();
   return fail("the web view runtime is missing: cannot load " + to_utf8(path) + " (" +
               describe_error(error) + ")");
-}
-
-Result<> attach_web_view(Win32WindowShell&, const WebViewRuntime&, const WindowDefinition&,
-                         const AppConfiguration&, const detail::PageScripts&) {
-  return fail("the web view cannot be made: this build has no binding to the web view engine");
 }
 
 }  // namespace platform::win32

@@ -11,8 +11,6 @@
 
 namespace platform::win32 {
 
-class Win32WindowShell;
-
 inline constexpr const wchar_t* kWebViewLoader = L"WebView2Loader.dll";
 
 class WebViewRuntime {
@@ -27,10 +25,5 @@ class WebViewRuntime {
   explicit WebViewRuntime(HMODULE loader) : loader_(loader) {}
   HMODULE loader_;
 };
-
-// Fills the window's client area with a web view of the engine, as the definition says.
-Result<> attach_web_view(Win32WindowShell& window, const WebViewRuntime& runtime,
-                         const WindowDefinition& definition, const AppConfiguration& config,
-                         const detail::PageScripts& scripts);
 
 }  // namespace platform::win32

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "local_origin.hpp"
+#include "webview_win32.hpp"
 #include "win32_dpi.hpp"
 #include "win32_text.hpp"
 #include "win32_window.hpp"
@@ -14,6 +16,9 @@ namespace {
 constexpr const wchar_t* kLoopClass = L"PlatformEventLoop";
 // A queued task: lparam holds a std::function<void()>* that the receiver runs and deletes.
 constexpr UINT kRunTask = WM_APP + 1;
+// How long the engine may take to make a window's web view before the start gives up. A real
+// runtime answers within seconds, even on its first run on a slow machine.
+constexpr DWORD kWebViewStartLimitMs = 60000;
 
 using Task = std::function<void()>;
 
@@ -70,9 +75,9 @@ Win32Backend::~Win32Backend() {
 }
 
 std::string Win32Backend::local_origin() const {
-  // The engine serves a custom scheme's pages best in the plain http form of a host that never
-  // leaves the machine.
-  return "http://app.localhost";
+  // The engine has no schemes of our own: it intercepts requests to a host that never leaves
+  // the machine.
+  return detail::http_form_origin();
 }
 
 bool Win32Backend::post(std::function<void()> task) {
@@ -134,14 +139,71 @@ Result<std::unique_ptr<Window>> Win32Backend::create_window(const WindowDefiniti
   }
   auto window = make_hidden(definition, config);
   if (!window) return std::unexpected(window.error());
-  if (auto attached = attach_web_view(**window, *runtime_, definition, config, scripts);
-      !attached) {
-    // A window without its web view is never shown.
-    (*window)->discard();
-    return std::unexpected(attached.error());
+
+  // The engine makes its environment and controller asynchronously, answering from this
+  // thread's loop. The window is created here, whole or not at all: we serve the loop until the
+  // web view is ready, so that a failure comes back as this call's error (which ends the
+  // program with its reason before anything was shown) and a window is only ever shown with its
+  // web view in it, painted in its colour before the first page paints. The wait is bounded,
+  // so an engine that never answers cannot hang the start.
+  std::optional<Result<>> started;
+  auto view = Win32WebView::start(*this, **window, *runtime_, definition, config, scripts,
+                                  [&started](Result<> outcome) { started = std::move(outcome); });
+  if (view) {
+    auto waited = wait_until([&started] { return started.has_value(); }, kWebViewStartLimitMs);
+    if (!waited) started = std::unexpected(waited.error());
+  } else {
+    started = std::unexpected(view.error());
   }
+  if (!*started) {
+    // The web view goes first: the engine lets go of the window before it disappears.
+    if (view) view->reset();
+    (*window)->discard();
+    return std::unexpected(started->error());
+  }
+  Win32WebView& web_view = **view;
+  (*window)->attach(std::move(*view), &web_view);
+  web_view.load_first_page();
   (*window)->show();
   return std::unique_ptr<Window>(std::move(*window));
+}
+
+Result<> Win32Backend::wait_until(const std::function<bool()>& done, DWORD timeout_ms) {
+  std::vector<MSG> held;
+  const ULONGLONG deadline = GetTickCount64() + timeout_ms;
+  Result<> outcome;
+  while (!done()) {
+    MSG message;
+    if (!PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      const ULONGLONG now = GetTickCount64();
+      if (now >= deadline) {
+        outcome = fail("the web view engine did not answer within " +
+                       std::to_string(timeout_ms / 1000) + " s");
+        break;
+      }
+      MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(deadline - now), QS_ALLINPUT,
+                                  MWMO_INPUTAVAILABLE);
+      continue;
+    }
+    if (message.message == WM_QUIT) {
+      // Left for the loop, which ends on it.
+      PostQuitMessage(static_cast<int>(message.wParam));
+      outcome = fail("the event loop ended while the web view was being made");
+      break;
+    }
+    // The application's own work waits: none of it runs in the middle of making a window.
+    if (message.hwnd == messages_ && message.message == kRunTask) {
+      held.push_back(message);
+      continue;
+    }
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  for (const MSG& message : held) {
+    if (!PostMessageW(messages_, kRunTask, message.wParam, message.lParam))
+      delete reinterpret_cast<Task*>(message.lParam);
+  }
+  return outcome;
 }
 
 int Win32Backend::run() {

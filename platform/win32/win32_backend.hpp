@@ -31,8 +31,8 @@ class Win32Backend final : public detail::Backend {
 
   // A window of the definition with nothing in its client area yet, shown as the definition
   // says. create_window is this plus the web view.
-  Result<std::unique_ptr<Win32WindowShell>> create_window_shell(
-      const WindowDefinition& definition, const AppConfiguration& config);
+  Result<std::unique_ptr<Win32WindowShell>> create_window_shell(const WindowDefinition& definition,
+                                                                const AppConfiguration& config);
 
   detail::Host& host() { return host_; }
   bool running() const { return running_; }
@@ -41,6 +41,10 @@ class Win32Backend final : public detail::Backend {
   bool post(std::function<void()> task);
   // The window class for windows with this background, registered on first use.
   Result<const wchar_t*> window_class(const WindowDefinition& definition);
+  // Serves the thread's messages until done() holds, for at most timeout_ms. Tasks queued to
+  // the loop meanwhile wait for the loop itself. Fails when time runs out or the loop is told
+  // to end.
+  Result<> wait_until(const std::function<bool()>& done, DWORD timeout_ms);
 
  private:
   Result<std::unique_ptr<Win32WindowShell>> make_hidden(const WindowDefinition& definition,

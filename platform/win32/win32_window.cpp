@@ -312,6 +312,7 @@ LRESULT Win32WindowShell::handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
     }
     case WM_DESTROY:
       alive_ = false;
+      if (content_) content_->close();
       if (announced_) {
         announced_ = false;
         backend_.host().window_destroyed(*this);

@@ -26,6 +26,8 @@ class ClientContent {
   virtual void moved() = 0;
   // The window got the keyboard focus; the content takes it.
   virtual void focus() = 0;
+  // The window is being destroyed: the content lets go of it and reports nothing more.
+  virtual void close() = 0;
 };
 
 class Win32WindowShell final : public Window {

@@ -1,8 +1,11 @@
 // halvorine.exe without a usable web view runtime ends through the fatal path: one diagnostic
-// line on standard error, the fail-fast status, and no window at any moment.
+// line on standard error naming what is missing, the fail-fast status, and no window at any
+// moment. The engine failing later, while it makes the environment or the controller, ends the
+// same way. The stand-in engine plays those failures (standin/README.md).
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { join } from 'node:path';
+import { writeFileSync } from 'node:fs';
+import { basename, join } from 'node:path';
 import { ScreenGrabber } from '../e2e/lib/xgrab.mjs';
 import { TITLE, checkExe, copyInto, product, program, scratch, start, windowsPath, x11 } from './lib/wine.mjs';
 
@@ -11,6 +14,9 @@ import { TITLE, checkExe, copyInto, product, program, scratch, start, windowsPat
 const FAIL_FAST_CODE = 'exit code 0xc0000409';
 const FAIL_FAST_STATUS = 0x09;
 
+const loaderWithoutExport = join(process.env.HALVORINE_WIN32_BIN, 'WebView2Loader.dll');
+const standIn = process.env.HALVORINE_STANDIN;
+
 const cases = [
   {
     name: 'no WebView2Loader.dll beside the executable',
@@ -18,23 +24,49 @@ const cases = [
     reason: /^the web view runtime is missing: cannot load Z:\\.*\\WebView2Loader\.dll \(error 126: .+\)$/,
   },
   {
-    name: 'a loader that offers no engine the build can use',
-    beside: ['WebView2Loader.dll'],
-    reason: /^the web view cannot be made: this build has no binding to the web view engine$/,
+    name: 'a loader without the export that creates the environment',
+    beside: [loaderWithoutExport],
+    reason: /^the web view runtime is unusable: its loader has no CreateCoreWebView2EnvironmentWithOptions$/,
+  },
+  {
+    name: 'a loader but no runtime installed: the create call fails at once',
+    beside: [standIn],
+    scenario: 'environment fail 0x80070002',
+    reason: /^the web view runtime is missing: no WebView2 runtime is installed \(HRESULT 0x80070002\)$/,
+  },
+  {
+    name: 'the environment fails while it is made',
+    beside: [standIn],
+    scenario: 'environment fail-later 0x80004005',
+    reason: /^cannot create the web view environment \(HRESULT 0x80004005\)$/,
+  },
+  {
+    name: 'the controller fails while it is made',
+    beside: [standIn],
+    scenario: 'controller fail 0x80004004',
+    reason: /^cannot create the web view controller \(HRESULT 0x80004004\)$/,
   },
 ];
 
 describe('halvorine.exe without a web view runtime', () => {
-  for (const { name, beside, reason } of cases) {
+  for (const { name, beside, scenario, reason } of cases) {
     test(name, async () => {
       const folder = scratch('fatal');
-      const [exe] = copyInto(folder, product(), ...beside.map((file) => join(process.env.HALVORINE_WIN32_BIN, file)));
+      const [exe] = copyInto(folder, product(), ...beside);
+      assert.deepEqual(beside.map((file) => basename(file)), beside.length ? ['WebView2Loader.dll'] : []);
+      // The stand-in's record goes to a file, so standard error holds only the program's words.
+      const env = { ...process.env };
+      if (scenario !== undefined) {
+        writeFileSync(join(folder, 'failure.scenario'), `${scenario}\n`);
+        env.HALVORINE_STANDIN_SCENARIO = windowsPath(join(folder, 'failure.scenario'));
+        env.HALVORINE_STANDIN_LOG = windowsPath(join(folder, 'standin.record'));
+      }
       const grabber = await ScreenGrabber.open(x11.display);
       grabber.watchMaps();
       let exit;
       let app;
       try {
-        app = start(exe);
+        app = start(exe, [], { env });
         exit = await app.waitExit(30000);
         // Anything it had mapped would have been reported by now.
         await grabber.grab({ x: 0, y: 0, width: 1, height: 1 });
@@ -56,7 +88,7 @@ describe('halvorine.exe without a web view runtime', () => {
       assert.deepEqual(await x11.windowsTitled(TITLE), [], 'no window is left');
 
       // The status as another Windows program sees it.
-      const seen = await checkExe(program('exit_status'), [windowsPath(exe)]);
+      const seen = await checkExe(program('exit_status'), [windowsPath(exe)], { env });
       assert.equal(seen.trim(), FAIL_FAST_CODE);
     });
   }

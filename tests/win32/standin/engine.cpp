@@ -12,6 +12,7 @@ namespace {
 constexpr UINT run_task_message = WM_APP + 1;
 constexpr wchar_t dispatch_class[] = L"HalvorineStandInDispatch";
 constexpr unsigned default_await_timeout = 5000;
+constexpr unsigned default_file_timeout = 30000;
 
 HINSTANCE this_module() {
   HMODULE module = nullptr;
@@ -290,6 +291,25 @@ void Engine::run_steps() {
         ++next_step_;
         run_steps();
       });
+      return;
+    }
+    if (step.verb == "await-file") {
+      // Someone outside (a test watching the window) says when to go on by making the file.
+      const bool there = GetFileAttributesW(wide(step.args[0]).c_str()) != INVALID_FILE_ATTRIBUTES;
+      const unsigned timeout =
+          step.args.size() > 1 ? *milliseconds_from_text(step.args[1]) : default_file_timeout;
+      if (!awaiting_file_since_) awaiting_file_since_ = GetTickCount64();
+      if (there || GetTickCount64() - *awaiting_file_since_ >= timeout) {
+        awaiting_file_since_.reset();
+        if (there) {
+          Line("awaited").word("what", "file");
+        } else {
+          Line("timeout").word("await", "file");
+        }
+        ++next_step_;
+        continue;
+      }
+      start_timer(50, [this] { run_steps(); });
       return;
     }
     if (step.verb == "wait") {

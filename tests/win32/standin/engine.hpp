@@ -82,6 +82,7 @@ class Engine {
   bool started_ = false;
   bool ended_ = false;
   std::optional<Awaited> awaiting_;
+  std::optional<ULONGLONG> awaiting_file_since_;
   UINT_PTR await_timer_ = 0;
   std::array<int, static_cast<std::size_t>(Awaited::count)> happened_{};
   std::array<int, static_cast<std::size_t>(Awaited::count)> awaited_{};

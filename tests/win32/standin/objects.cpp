@@ -271,6 +271,13 @@ void WebView::load_document(std::wstring uri, std::int64_t navigation) {
         .number("navigation", navigation)
         .text("uri", uri)
         .number("scripts", static_cast<long long>(self->scripts_.size()));
+    // The new document exists from here: the added scripts have run in it, its content has not.
+    auto args = make<ContentLoadingArgs>(navigation);
+    Line("event ContentLoading")
+        .number("navigation", navigation)
+        .number("handlers", self->content_loading_.size());
+    self->content_loading_.raise(
+        "ContentLoading", [&](auto* handler) { return handler->Invoke(self.get(), args.get()); });
     engine().post([self, navigation] {
       self->complete_navigation(navigation, true, wv::COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
     });
@@ -443,6 +450,7 @@ HRESULT WebView::NavigateToString(LPCWSTR html) {
 
 STANDIN_EVENT(NavigationStarting, navigation_starting_)
 STANDIN_EVENT(NavigationCompleted, navigation_completed_)
+STANDIN_EVENT(ContentLoading, content_loading_)
 STANDIN_EVENT(ProcessFailed, process_failed_)
 STANDIN_EVENT(WebMessageReceived, web_message_received_)
 STANDIN_EVENT(WebResourceRequested, web_resource_requested_)
@@ -459,8 +467,6 @@ STANDIN_EVENT(NewWindowRequested, new_window_requested_)
     return record_removal(#Interface "::remove_" #Name, token);                                 \
   }
 
-STANDIN_UNRAISED_EVENT(WebView, ICoreWebView2, ContentLoading,
-                       wv::ICoreWebView2ContentLoadingEventHandler)
 STANDIN_UNRAISED_EVENT(WebView, ICoreWebView2, SourceChanged,
                        wv::ICoreWebView2SourceChangedEventHandler)
 STANDIN_UNRAISED_EVENT(WebView, ICoreWebView2, HistoryChanged,

@@ -217,6 +217,7 @@ class WebView final : public Object<wv::ICoreWebView2> {
   std::vector<Script> scripts_;
   Event<wv::ICoreWebView2NavigationStartingEventHandler> navigation_starting_;
   Event<wv::ICoreWebView2NavigationCompletedEventHandler> navigation_completed_;
+  Event<wv::ICoreWebView2ContentLoadingEventHandler> content_loading_;
   Event<wv::ICoreWebView2ProcessFailedEventHandler> process_failed_;
   Event<wv::ICoreWebView2WebMessageReceivedEventHandler> web_message_received_;
   Event<wv::ICoreWebView2WebResourceRequestedEventHandler> web_resource_requested_;

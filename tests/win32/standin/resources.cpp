@@ -358,6 +358,18 @@ HRESULT NavigationStartingArgs::get_NavigationId(UINT64* id) {
   return S_OK;
 }
 
+HRESULT ContentLoadingArgs::get_IsErrorPage(BOOL* error_page) {
+  if (!error_page) return E_POINTER;
+  *error_page = FALSE;
+  return S_OK;
+}
+
+HRESULT ContentLoadingArgs::get_NavigationId(UINT64* id) {
+  if (!id) return E_POINTER;
+  *id = static_cast<UINT64>(navigation_);
+  return S_OK;
+}
+
 HRESULT NavigationCompletedArgs::get_IsSuccess(BOOL* success) {
   if (!success) return E_POINTER;
   *success = success_;

@@ -185,6 +185,19 @@ class NavigationStartingArgs final : public Object<wv::ICoreWebView2NavigationSt
   BOOL cancel_ = FALSE;
 };
 
+class ContentLoadingArgs final : public Object<wv::ICoreWebView2ContentLoadingEventArgs> {
+ public:
+  explicit ContentLoadingArgs(std::int64_t navigation) : navigation_(navigation) {}
+  const char* object_name() const override { return "ICoreWebView2ContentLoadingEventArgs"; }
+
+  // The stand-in commits documents only for navigations that succeed: never an error page.
+  HRESULT STDMETHODCALLTYPE get_IsErrorPage(BOOL* error_page) override;
+  HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override;
+
+ private:
+  std::int64_t navigation_;
+};
+
 class NavigationCompletedArgs final : public Object<wv::ICoreWebView2NavigationCompletedEventArgs> {
  public:
   NavigationCompletedArgs(std::int64_t navigation, bool success,

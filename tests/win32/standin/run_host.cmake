@@ -2,9 +2,14 @@
 #
 # EXPECT holds the expected exit status on its first line ("exit N"), then one regular expression
 # per line; each must match a line of the record, in order. A line that starts with "output: "
-# is matched against the host's standard output instead, also in order. Blank lines and
+# is matched against the host's standard output instead, and one that starts with "error: "
+# against its standard error, each also in order. "next: REGEX" must match the record's very
+# next line after the last one matched, not counting the scenario's own step lines, so that an
+# .expect can say that nothing happened in between. "body: NAME" asks that the next response line
+# of the record carry exactly the bytes of the file NAME in the folder ASSETS. Blank lines and
 # # comments are skipped. A fault line in the record fails the run.
-#   cmake -DEMULATOR=wine|... -DHOST=... -DSCENARIO=... -DEXPECT=... -DRECORD=... -P run_host.cmake
+#   cmake -DEMULATOR=wine|... -DHOST=... -DSCENARIO=... -DEXPECT=... -DRECORD=... [-DASSETS=...]
+#         -P run_host.cmake
 
 # Paths as the Windows program sees them: under Wine the root of the file system is drive Z:.
 function(windows_path path out)
@@ -48,6 +53,9 @@ read_lines("${RECORD}" record)
 string(REPLACE ";" "${semicolon}" output_lines "${output}")
 string(REPLACE "\r" "" output_lines "${output_lines}")
 string(REPLACE "\n" ";" output_lines "${output_lines}")
+string(REPLACE ";" "${semicolon}" error_lines "${errors}")
+string(REPLACE "\r" "" error_lines "${error_lines}")
+string(REPLACE "\n" ";" error_lines "${error_lines}")
 
 if(NOT status STREQUAL expected_status)
   message(FATAL_ERROR "the host ended with ${status}, not ${expected_status}\n${output}\n${errors}")
@@ -70,14 +78,61 @@ function(find_next lines_var position_var expected what)
                       "record:\n${shown}\nhost output:\n${output}")
 endfunction()
 
+# The next response line of the record from `position_var` on must carry the file's bytes.
+function(check_body position_var name)
+  set(position ${${position_var}})
+  list(LENGTH record length)
+  while(position LESS length)
+    list(GET record ${position} line)
+    math(EXPR position "${position} + 1")
+    if(line MATCHES "^response ")
+      file(READ "${ASSETS}/${name}" expected_hex HEX)
+      file(SIZE "${ASSETS}/${name}" expected_length)
+      string(REGEX MATCH " length=([0-9]+) body=([0-9a-f]*)$" fields "${line}")
+      if(NOT CMAKE_MATCH_2 STREQUAL expected_hex)
+        message(FATAL_ERROR "the response does not carry the bytes of ${ASSETS}/${name} "
+                            "(${expected_length} bytes); it carries ${CMAKE_MATCH_1}:\n  ${line}")
+      endif()
+      set(${position_var} ${position} PARENT_SCOPE)
+      return()
+    endif()
+  endwhile()
+  message(FATAL_ERROR "the record has no further response line for the body of ${name}")
+endfunction()
+
+function(check_next position_var expected)
+  set(position ${${position_var}})
+  list(LENGTH record length)
+  while(position LESS length)
+    list(GET record ${position} line)
+    math(EXPR position "${position} + 1")
+    if(line MATCHES "^step ")
+      continue()
+    endif()
+    if(NOT line MATCHES "${expected}")
+      message(FATAL_ERROR "the record's next line does not match\n  ${expected}\nbut is\n  ${line}")
+    endif()
+    set(${position_var} ${position} PARENT_SCOPE)
+    return()
+  endwhile()
+  message(FATAL_ERROR "the record ends before a line matching\n  ${expected}")
+endfunction()
+
 set(record_position 0)
 set(output_position 0)
+set(error_position 0)
 foreach(expected ${expectations})
   if(expected STREQUAL "" OR expected MATCHES "^#")
     continue()
   endif()
   if(expected MATCHES "^output: (.*)$")
     find_next(output_lines output_position "${CMAKE_MATCH_1}" "host output")
+  elseif(expected MATCHES "^error: (.*)$")
+    find_next(error_lines error_position "${CMAKE_MATCH_1}" "host's standard error")
+  elseif(expected MATCHES "^next: (.*)$")
+    check_next(record_position "${CMAKE_MATCH_1}")
+  elseif(expected MATCHES "^body: (.*)$")
+    check_body(record_position "${CMAKE_MATCH_1}")
   else()
     find_next(record record_position "${expected}" "record")
   endif()

@@ -224,8 +224,9 @@ struct StepRule {
 };
 
 // The words each step takes after its verb.
-constexpr std::array<StepRule, 11> step_rules{{
+constexpr std::array<StepRule, 12> step_rules{{
     {"await", 1, 2},
+    {"await-file", 1, 2},
     {"wait", 1, 1},
     {"request", 2, 64},
     {"message", 2, 2},
@@ -243,6 +244,8 @@ std::string check_step(const Step& step) {
   const auto& a = step.args;
   if (step.verb == "await") {
     if (!awaited_from_name(a[0])) return "unknown thing to await: " + a[0];
+    if (a.size() == 2 && !milliseconds_from_text(a[1])) return "bad timeout: " + a[1];
+  } else if (step.verb == "await-file") {
     if (a.size() == 2 && !milliseconds_from_text(a[1])) return "bad timeout: " + a[1];
   } else if (step.verb == "wait") {
     if (!milliseconds_from_text(a[0])) return "bad milliseconds: " + a[0];

@@ -1,0 +1,751 @@
+#include "webview_win32.hpp"
+
+#include <shlobj.h>
+#include <shlwapi.h>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+#include "page_scripts.hpp"
+#include "win32_text.hpp"
+
+namespace platform::win32 {
+
+namespace wv = webview2;
+
+namespace {
+
+// ---- Handlers ----------------------------------------------------------------------------------
+
+template <typename Method>
+struct InvokeOf;
+template <typename Interface, typename A, typename B>
+struct InvokeOf<HRESULT (Interface::*)(A, B)> {
+  using First = A;
+  using Second = B;
+};
+
+// A completion or event handler of ours: the engine calls Invoke, which calls a function.
+template <typename Interface>
+class Handler final : public Interface {
+  using First = typename InvokeOf<decltype(&Interface::Invoke)>::First;
+  using Second = typename InvokeOf<decltype(&Interface::Invoke)>::Second;
+
+ public:
+  using Function = std::function<HRESULT(First, Second)>;
+  explicit Handler(Function function) : function_(std::move(function)) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, Interface::iid)) {
+      *out = static_cast<Interface*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --references_;
+    if (left == 0) delete this;
+    return left;
+  }
+  HRESULT STDMETHODCALLTYPE Invoke(First first, Second second) override {
+    // Nothing may unwind into the engine: what we cannot handle ends the program here.
+    try {
+      return function_(first, second);
+    } catch (const std::exception& error) {
+      fatal(std::string("a web view event could not be handled: ") + error.what());
+    } catch (...) {
+      fatal("a web view event could not be handled");
+    }
+  }
+
+ private:
+  Function function_;
+  ULONG references_ = 1;
+};
+
+template <typename Interface>
+ComPtr<Interface> make_handler(typename Handler<Interface>::Function function) {
+  return ComPtr<Interface>::adopt(new Handler<Interface>(std::move(function)));
+}
+
+// The engine's options for a new environment: only what the definition asks beyond the
+// defaults. The engine reads them while it makes the environment.
+class EnvironmentOptions final : public wv::ICoreWebView2EnvironmentOptions {
+ public:
+  explicit EnvironmentOptions(std::wstring arguments) : arguments_(std::move(arguments)) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    if (IsEqualIID(iid, IID_IUnknown) ||
+        IsEqualIID(iid, wv::ICoreWebView2EnvironmentOptions::iid)) {
+      *out = static_cast<wv::ICoreWebView2EnvironmentOptions*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --references_;
+    if (left == 0) delete this;
+    return left;
+  }
+  HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override {
+    return copy_out(arguments_, value);
+  }
+  HRESULT STDMETHODCALLTYPE put_AdditionalBrowserArguments(LPCWSTR value) override {
+    arguments_ = value ? value : L"";
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Language(LPWSTR* value) override { return copy_out(L"", value); }
+  HRESULT STDMETHODCALLTYPE put_Language(LPCWSTR) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_TargetCompatibleBrowserVersion(LPWSTR* value) override {
+    // The oldest runtime whose interfaces we rely on.
+    return copy_out(L"86.0.616.0", value);
+  }
+  HRESULT STDMETHODCALLTYPE put_TargetCompatibleBrowserVersion(LPCWSTR) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE get_AllowSingleSignOnUsingOSPrimaryAccount(BOOL* allow) override {
+    if (!allow) return E_POINTER;
+    *allow = FALSE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_AllowSingleSignOnUsingOSPrimaryAccount(BOOL) override {
+    return E_NOTIMPL;
+  }
+
+ private:
+  static HRESULT copy_out(const std::wstring& text, LPWSTR* out) {
+    if (!out) return E_POINTER;
+    const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    *out = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
+    if (!*out) return E_OUTOFMEMORY;
+    std::memcpy(*out, text.c_str(), bytes);
+    return S_OK;
+  }
+  std::wstring arguments_;
+  ULONG references_ = 1;
+};
+
+// ---- Small helpers ----------------------------------------------------------------------------
+
+std::string hresult_text(HRESULT result) {
+  char text[32];
+  std::snprintf(text, sizeof text, "HRESULT 0x%08lx", static_cast<unsigned long>(result));
+  return text;
+}
+
+// A string the engine handed out, which we free.
+std::string take(LPWSTR text) {
+  std::string copy = text ? to_utf8(text) : std::string();
+  CoTaskMemFree(text);
+  return copy;
+}
+
+std::string origin_of(std::string_view url) { return detail::document_origin(url).value_or(""); }
+
+const wchar_t* reason_phrase(int status) {
+  switch (status) {
+    case 200:
+      return L"OK";
+    case 404:
+      return L"Not Found";
+    case 500:
+      return L"Internal Server Error";
+    default:
+      return L"";
+  }
+}
+
+// Where the engine keeps the persistent profile: the definition's folder, or one named by the
+// application's identifier in the user's local application data, which stays on this machine.
+Result<std::wstring> user_data_folder(const WindowDefinition& definition,
+                                      const AppConfiguration& config) {
+  if (definition.data_directory) return definition.data_directory->wstring();
+  auto name = to_utf16(config.identifier.empty() ? config.product_name : config.identifier);
+  if (!name || name->empty()) return fail("the application has no identifier to name its profile");
+  PWSTR base = nullptr;
+  const HRESULT found = SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &base);
+  if (FAILED(found)) {
+    CoTaskMemFree(base);
+    return fail("cannot find the local application data folder (" + hresult_text(found) + ")");
+  }
+  std::wstring folder = std::wstring(base) + L"\\" + *name;
+  CoTaskMemFree(base);
+  return folder;
+}
+
+// The bridge's way in on this engine: the top-level document's own channel to the host,
+// window.chrome.webview. Answers come back on the same channel in core's framing
+// ("<id>:<ok>:<JSON>"); each is handed to the call of its id.
+//
+// This engine has no script world that page script cannot reach: the page sees the channel too
+// and may post whatever it likes on it. That gives it nothing it does not have already. What
+// decides is on the native side: the engine reports which document posted (never the message),
+// core accepts only a call whose claimed origin is that document's, and the access policy judges
+// that origin. Only the top-level document reaches this channel's host event; frames have
+// channels of their own that nothing here listens to.
+constexpr const char* kPostToNative = R"js((function (channel) {
+  if (!channel) return function () { return Promise.reject(new Error('no native channel')); };
+  var pending = new Map();
+  function idOf(text) { return text.slice(0, Math.max(text.indexOf(':'), 0)); }
+  channel.addEventListener('message', function (event) {
+    var text = event.data;
+    if (typeof text !== 'string') return;
+    var id = idOf(text);
+    var settle = pending.get(id);
+    if (!settle) return;
+    pending.delete(id);
+    settle(text);
+  });
+  return function (message) {
+    var id = idOf(message.slice(message.indexOf('\n') + 1));
+    return new Promise(function (resolve) {
+      pending.set(id, resolve);
+      channel.postMessage(message);
+    });
+  };
+})(window.chrome && window.chrome.webview))js";
+
+// This engine runs document scripts in every frame, the remote application's included; ours
+// are for the top-level document only. A block rather than a function keeps a script's
+// top-level declarations where the script put them.
+std::wstring top_level_only(const std::string& script) {
+  auto wide = to_utf16("if (window.top === window) {\n" + script + "\n}\n");
+  return wide.value_or(L"");
+}
+
+}  // namespace
+
+// ---- The engine's objects of one start ----------------------------------------------------------
+
+struct Win32WebView::Session {
+  ComPtr<wv::ICoreWebView2Environment> environment;
+  ComPtr<wv::ICoreWebView2Controller> controller;
+  ComPtr<wv::ICoreWebView2> webview;
+  std::size_t scripts_pending = 0;
+  Started started;
+};
+
+// A handler that acts only while its start is the current one: the completions and events of
+// an earlier start, or of a web view that is gone, change nothing.
+template <typename Interface, typename Function>
+ComPtr<Interface> Win32WebView::handler_for(const std::shared_ptr<Session>& session,
+                                            Function function) {
+  return make_handler<Interface>(
+      [weak = std::weak_ptr<Session>(session), function = std::move(function)](
+          auto first, auto second) -> HRESULT {
+        const std::shared_ptr<Session> current = weak.lock();
+        if (!current) return S_OK;
+        return function(*current, first, second);
+      });
+}
+
+Result<std::unique_ptr<Win32WebView>> Win32WebView::start(
+    Win32Backend& backend, Win32WindowShell& window, const WebViewRuntime& runtime,
+    const WindowDefinition& definition, const AppConfiguration& config,
+    const detail::PageScripts& scripts, Started started) {
+  auto create = reinterpret_cast<wv::CreateEnvironmentWithOptions>(
+      reinterpret_cast<void*>(GetProcAddress(runtime.loader(), wv::create_environment_export)));
+  if (!create) {
+    return fail(std::string("the web view runtime is unusable: its loader has no ") +
+                wv::create_environment_export);
+  }
+  auto settings = settings_for(definition, config, scripts, backend.local_origin());
+  if (!settings) return std::unexpected(settings.error());
+  std::unique_ptr<Win32WebView> view(
+      new Win32WebView(backend, window, definition.label, create, std::move(*settings)));
+  if (auto began = view->begin(std::move(started)); !began) return std::unexpected(began.error());
+  return view;
+}
+
+Result<Win32WebView::Settings> Win32WebView::settings_for(const WindowDefinition& definition,
+                                                          const AppConfiguration& config,
+                                                          const detail::PageScripts& scripts,
+                                                          std::string local_origin) {
+  if (definition.incognito) return fail("a private web view profile is not supported here");
+
+  Settings settings;
+  auto folder = user_data_folder(definition, config);
+  if (!folder) return std::unexpected(folder.error());
+  settings.user_data_folder = std::move(*folder);
+  std::string arguments = definition.additional_browser_args.value_or("");
+  if (definition.proxy_url) {
+    arguments +=
+        (arguments.empty() ? "" : " ") + std::string("--proxy-server=") + *definition.proxy_url;
+  }
+  auto wide_arguments = to_utf16(arguments);
+  if (!wide_arguments) return fail("the browser arguments are not valid UTF-8");
+  settings.browser_arguments = std::move(*wide_arguments);
+
+  settings.local_origin = std::move(local_origin);
+  const std::string first_page = definition.url.kind == WindowUrl::Kind::app
+                                     ? settings.local_origin + "/" + definition.url.value
+                                     : definition.url.value;
+  auto wide_first_page = to_utf16(first_page);
+  if (!wide_first_page) return fail("the first page's URL is not valid UTF-8");
+  settings.first_page = std::move(*wide_first_page);
+  settings.first_page_origin = origin_of(first_page);
+
+  if (const auto& colour = definition.background_color) {
+    // The engine takes opaque or fully transparent colours only.
+    const BYTE alpha = colour->alpha == 0 ? 0 : 255;
+    settings.background = wv::COREWEBVIEW2_COLOR{alpha, colour->red, colour->green, colour->blue};
+  }
+  if (definition.user_agent) {
+    auto agent = to_utf16(*definition.user_agent);
+    if (!agent) return fail("the user agent is not valid UTF-8");
+    settings.user_agent = std::move(*agent);
+  }
+  settings.script = !definition.javascript_disabled;
+  settings.devtools = definition.devtools.value_or(false);
+  settings.zoom_keys = definition.zoom_hotkeys_enabled;
+  settings.shell_takes_drops = definition.drag_drop_enabled;
+  settings.bridge = scripts.bridge;
+  if (scripts.bridge) {
+    settings.document_scripts.push_back(top_level_only(detail::bridge_relay_script(kPostToNative)));
+  }
+  for (const std::string& script : scripts.scripts)
+    settings.document_scripts.push_back(top_level_only(script));
+  for (const std::wstring& script : settings.document_scripts) {
+    if (script.empty()) return fail("a page script is not valid UTF-8");
+  }
+  return settings;
+}
+
+Win32WebView::Win32WebView(Win32Backend& backend, Win32WindowShell& window, std::string label,
+                           wv::CreateEnvironmentWithOptions create, Settings settings)
+    : backend_(backend),
+      window_(window),
+      label_(std::move(label)),
+      create_(create),
+      settings_(std::move(settings)) {}
+
+Win32WebView::~Win32WebView() { close(); }
+
+Result<> Win32WebView::begin(Started started) {
+  session_ = std::make_shared<Session>();
+  session_->started = std::move(started);
+  auto created = handler_for<wv::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+      session_,
+      [this](Session& session, HRESULT result, wv::ICoreWebView2Environment* environment) {
+        environment_created(session, result, environment);
+        return S_OK;
+      });
+  ComPtr<wv::ICoreWebView2EnvironmentOptions> options;
+  if (!settings_.browser_arguments.empty())
+    options = ComPtr<wv::ICoreWebView2EnvironmentOptions>::adopt(
+        new EnvironmentOptions(settings_.browser_arguments));
+  const HRESULT result =
+      create_(nullptr, settings_.user_data_folder.c_str(), options.get(), created.get());
+  if (FAILED(result)) {
+    session_.reset();
+    // The loader's answer when no runtime is installed; it then never calls the handler.
+    if (result == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND))
+      return fail("the web view runtime is missing: no WebView2 runtime is installed (" +
+                  hresult_text(result) + ")");
+    return fail("cannot create the web view environment (" + hresult_text(result) + ")");
+  }
+  return {};
+}
+
+void Win32WebView::environment_created(Session& session, HRESULT result,
+                                       wv::ICoreWebView2Environment* environment) {
+  if (FAILED(result) || !environment) {
+    finish(session, fail("cannot create the web view environment (" +
+                         hresult_text(FAILED(result) ? result : E_POINTER) + ")"));
+    return;
+  }
+  session.environment = ComPtr<wv::ICoreWebView2Environment>(environment);
+  auto made = handler_for<wv::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+      session_,
+      [this](Session& current, HRESULT made_result, wv::ICoreWebView2Controller* controller) {
+        controller_created(current, made_result, controller);
+        return S_OK;
+      });
+  const HRESULT asked = environment->CreateCoreWebView2Controller(window_.hwnd(), made.get());
+  if (FAILED(asked))
+    finish(session, fail("cannot create the web view controller (" + hresult_text(asked) + ")"));
+}
+
+void Win32WebView::controller_created(Session& session, HRESULT result,
+                                      wv::ICoreWebView2Controller* controller) {
+  if (FAILED(result) || !controller) {
+    finish(session, fail("cannot create the web view controller (" +
+                         hresult_text(FAILED(result) ? result : E_POINTER) + ")"));
+    return;
+  }
+  session.controller = ComPtr<wv::ICoreWebView2Controller>(controller);
+  if (HRESULT got = controller->get_CoreWebView2(session.webview.put());
+      FAILED(got) || !session.webview) {
+    finish(session, fail("cannot reach the web view of its controller (" +
+                         hresult_text(FAILED(got) ? got : E_POINTER) + ")"));
+    return;
+  }
+  Result<> ready = configure(session);
+  if (ready) ready = listen(session);
+  if (ready) ready = add_document_scripts(session);
+  if (!ready) finish(session, std::move(ready));
+}
+
+Result<> Win32WebView::configure(Session& session) {
+  // All of it before the first navigation: the view shows its colour, never white, until the
+  // page paints, and the page never runs under other settings.
+  ComPtr<wv::ICoreWebView2Controller2> controller2;
+  if (settings_.background && SUCCEEDED(wv::query(session.controller.get(), controller2.put()))) {
+    if (HRESULT set = controller2->put_DefaultBackgroundColor(*settings_.background); FAILED(set))
+      return fail("cannot set the web view's background colour (" + hresult_text(set) + ")");
+  }
+  // Files dropped on the window are the shell's: the page does not take them.
+  ComPtr<wv::ICoreWebView2Controller4> controller4;
+  if (settings_.shell_takes_drops &&
+      SUCCEEDED(wv::query(session.controller.get(), controller4.put()))) {
+    if (HRESULT set = controller4->put_AllowExternalDrop(FALSE); FAILED(set))
+      return fail("cannot keep dropped files from the page (" + hresult_text(set) + ")");
+  }
+
+  ComPtr<wv::ICoreWebView2Settings> settings;
+  if (HRESULT got = session.webview->get_Settings(settings.put()); FAILED(got) || !settings)
+    return fail("cannot reach the web view's settings (" + hresult_text(got) + ")");
+  struct Flag {
+    HRESULT (wv::ICoreWebView2Settings::*put)(BOOL);
+    bool value;
+  };
+  const Flag flags[] = {
+      {&wv::ICoreWebView2Settings::put_IsScriptEnabled, settings_.script},
+      // The bridge's channel; without a bridge, pages have nothing to say to the host.
+      {&wv::ICoreWebView2Settings::put_IsWebMessageEnabled, settings_.bridge},
+      {&wv::ICoreWebView2Settings::put_AreDevToolsEnabled, settings_.devtools},
+      {&wv::ICoreWebView2Settings::put_IsStatusBarEnabled, false},
+      {&wv::ICoreWebView2Settings::put_IsZoomControlEnabled, settings_.zoom_keys},
+      // Our pages reach the native side through the bridge only.
+      {&wv::ICoreWebView2Settings::put_AreHostObjectsAllowed, false},
+  };
+  for (const Flag& flag : flags) {
+    if (HRESULT set = (settings.get()->*flag.put)(flag.value ? TRUE : FALSE); FAILED(set))
+      return fail("cannot apply the web view's settings (" + hresult_text(set) + ")");
+  }
+  // A window of the application, not a browser: no find bar, printing, reloading or history
+  // keys of the engine's own (the Linux engine has none either). Older runtimes lack the switch.
+  ComPtr<wv::ICoreWebView2Settings3> settings3;
+  if (SUCCEEDED(wv::query(settings.get(), settings3.put())))
+    (void)settings3->put_AreBrowserAcceleratorKeysEnabled(FALSE);
+  if (settings_.user_agent) {
+    ComPtr<wv::ICoreWebView2Settings2> settings2;
+    if (FAILED(wv::query(settings.get(), settings2.put())) ||
+        FAILED(settings2->put_UserAgent(settings_.user_agent->c_str())))
+      return fail("cannot set the web view's user agent");
+  }
+  return {};
+}
+
+Result<> Win32WebView::listen(Session& session) {
+  wv::ICoreWebView2* webview = session.webview.get();
+  EventRegistrationToken token{};
+  auto check = [](HRESULT result, const char* what) -> Result<> {
+    if (FAILED(result))
+      return fail(std::string("cannot listen to the web view's ") + what + " (" +
+                  hresult_text(result) + ")");
+    return {};
+  };
+  const std::shared_ptr<Session>& current = session_;
+
+  auto starting = handler_for<wv::ICoreWebView2NavigationStartingEventHandler>(
+      current,
+      [this](Session&, wv::ICoreWebView2*, wv::ICoreWebView2NavigationStartingEventArgs* args) {
+        navigation_starting(args);
+        return S_OK;
+      });
+  if (auto ok = check(webview->add_NavigationStarting(starting.get(), &token), "navigations"); !ok)
+    return ok;
+
+  auto loading = handler_for<wv::ICoreWebView2ContentLoadingEventHandler>(
+      current, [this](Session&, wv::ICoreWebView2*, wv::ICoreWebView2ContentLoadingEventArgs*) {
+        content_loading();
+        return S_OK;
+      });
+  if (auto ok = check(webview->add_ContentLoading(loading.get(), &token), "documents"); !ok)
+    return ok;
+
+  auto requested = handler_for<wv::ICoreWebView2WebResourceRequestedEventHandler>(
+      current,
+      [this](Session& s, wv::ICoreWebView2*, wv::ICoreWebView2WebResourceRequestedEventArgs* args) {
+        resource_requested(s, args);
+        return S_OK;
+      });
+  if (auto ok = check(webview->add_WebResourceRequested(requested.get(), &token), "requests"); !ok)
+    return ok;
+  // Every request to the local origin, of any kind, is answered from the asset table.
+  auto filter = to_utf16(settings_.local_origin + "/*");
+  if (auto ok = check(webview->AddWebResourceRequestedFilter(
+                          filter->c_str(), wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL),
+                      "requests to the local origin");
+      !ok)
+    return ok;
+
+  if (settings_.bridge) {
+    auto received = handler_for<wv::ICoreWebView2WebMessageReceivedEventHandler>(
+        current,
+        [this](Session&, wv::ICoreWebView2*, wv::ICoreWebView2WebMessageReceivedEventArgs* args) {
+          message_received(args);
+          return S_OK;
+        });
+    if (auto ok = check(webview->add_WebMessageReceived(received.get(), &token), "messages"); !ok)
+      return ok;
+  }
+
+  auto popup = handler_for<wv::ICoreWebView2NewWindowRequestedEventHandler>(
+      current,
+      [this](Session&, wv::ICoreWebView2*, wv::ICoreWebView2NewWindowRequestedEventArgs* args) {
+        new_window_requested(args);
+        return S_OK;
+      });
+  if (auto ok = check(webview->add_NewWindowRequested(popup.get(), &token), "new windows"); !ok)
+    return ok;
+
+  auto failed = handler_for<wv::ICoreWebView2ProcessFailedEventHandler>(
+      current,
+      [this](Session& s, wv::ICoreWebView2*, wv::ICoreWebView2ProcessFailedEventArgs* args) {
+        process_failed(s, args);
+        return S_OK;
+      });
+  return check(webview->add_ProcessFailed(failed.get(), &token), "process failures");
+}
+
+Result<> Win32WebView::add_document_scripts(Session& session) {
+  // The engine registers each script later; only once all have been registered are they sure
+  // to run in the next document, so the first page waits for the last of them.
+  session.scripts_pending = settings_.document_scripts.size();
+  if (session.scripts_pending == 0) {
+    finish(session, {});
+    return {};
+  }
+  for (const std::wstring& script : settings_.document_scripts) {
+    auto added = handler_for<wv::ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
+        session_, [this](Session& current, HRESULT result, LPCWSTR) {
+          if (FAILED(result)) {
+            finish(current, fail("cannot add the page scripts (" + hresult_text(result) + ")"));
+          } else if (current.scripts_pending > 0 && --current.scripts_pending == 0) {
+            finish(current, {});
+          }
+          return S_OK;
+        });
+    const HRESULT asked =
+        session.webview->AddScriptToExecuteOnDocumentCreated(script.c_str(), added.get());
+    if (FAILED(asked)) return fail("cannot add the page scripts (" + hresult_text(asked) + ")");
+  }
+  return {};
+}
+
+void Win32WebView::finish(Session& session, Result<> outcome) {
+  if (Started started = std::exchange(session.started, nullptr)) started(std::move(outcome));
+}
+
+void Win32WebView::load_first_page() {
+  if (!session_ || !session_->webview) return;
+  (void)session_->webview->Navigate(settings_.first_page.c_str());
+}
+
+// ---- Events ------------------------------------------------------------------------------------
+
+void Win32WebView::navigation_starting(wv::ICoreWebView2NavigationStartingEventArgs* args) {
+  // The top-level document stays the first page: a borderless window that showed anything else
+  // would have no way to move or close it. Frames navigate as they like.
+  LPWSTR uri = nullptr;
+  const std::string target = SUCCEEDED(args->get_Uri(&uri)) ? take(uri) : std::string();
+  if (origin_of(target) != settings_.first_page_origin || settings_.first_page_origin.empty())
+    (void)args->put_Cancel(TRUE);
+}
+
+void Win32WebView::content_loading() {
+  // Evaluations asked for before the first document committed were waiting for it: until then
+  // the view holds no document of ours to run them in.
+  if (has_document_) return;
+  has_document_ = true;
+  for (std::string& script : std::exchange(waiting_, {})) (void)evaluate_script(std::move(script));
+}
+
+void Win32WebView::resource_requested(Session& session,
+                                      wv::ICoreWebView2WebResourceRequestedEventArgs* args) {
+  ComPtr<wv::ICoreWebView2WebResourceRequest> request;
+  LPWSTR uri = nullptr;
+  if (FAILED(args->get_Request(request.put())) || !request || FAILED(request->get_Uri(&uri)))
+    return;
+  const std::string url = take(uri);
+  // The filter is a wildcard; only the exact local origin is served, anything else goes on to
+  // the network as if no filter had seen it.
+  if (origin_of(url) != settings_.local_origin) return;
+
+  const AssetResponse answer = backend_.host().serve_asset(url);
+  std::string headers;
+  for (const auto& [name, value] : answer.headers) {
+    if (!headers.empty()) headers += "\r\n";
+    headers += name + ": " + value;
+  }
+  static const BYTE nothing = 0;
+  ComPtr<IStream> body = ComPtr<IStream>::adopt(SHCreateMemStream(
+      answer.body.empty() ? &nothing : answer.body.data(), static_cast<UINT>(answer.body.size())));
+  auto wide_headers = to_utf16(headers);
+  // A request of the local origin never goes on to the network, where any program listening on
+  // this machine could answer for our pages: what cannot be answered in full is an error.
+  int status = answer.status;
+  if (!body || !wide_headers) {
+    status = 500;
+    body = ComPtr<IStream>();
+    wide_headers = std::wstring();
+  }
+  ComPtr<wv::ICoreWebView2WebResourceResponse> response;
+  if (SUCCEEDED(session.environment->CreateWebResourceResponse(
+          body.get(), status, reason_phrase(status), wide_headers->c_str(), response.put())))
+    (void)args->put_Response(response.get());
+}
+
+void Win32WebView::message_received(wv::ICoreWebView2WebMessageReceivedEventArgs* args) {
+  // The document that posted, as the engine knows it; what the message claims is checked
+  // against it in core.
+  LPWSTR source = nullptr;
+  if (FAILED(args->get_Source(&source))) return;
+  const std::string document_url = take(source);
+  // The script half posts strings only: anything else did not come from it and has no call id
+  // an answer could go to.
+  LPWSTR text = nullptr;
+  if (FAILED(args->TryGetWebMessageAsString(&text))) return;
+  const std::string message = take(text);
+
+  detail::BridgeReply reply = [weak = std::weak_ptr<Session>(session_)](std::string answer) {
+    const std::shared_ptr<Session> current = weak.lock();
+    auto wide = to_utf16(answer);
+    if (!current || !current->webview || !wide) return;
+    (void)current->webview->PostWebMessageAsString(wide->c_str());
+  };
+  backend_.host().bridge_message(*this, document_url, message, std::move(reply));
+}
+
+void Win32WebView::new_window_requested(wv::ICoreWebView2NewWindowRequestedEventArgs* args) {
+  // Never a window of the engine's own. A link the user asked to open goes to the desktop's
+  // browser when the URL-launching plugin's scope allows it; what a page opens by itself, without
+  // the user, goes nowhere, as a browser's pop-up blocker would have it.
+  (void)args->put_Handled(TRUE);
+  BOOL by_user = FALSE;
+  LPWSTR uri = nullptr;
+  if (FAILED(args->get_IsUserInitiated(&by_user)) || !by_user || FAILED(args->get_Uri(&uri)))
+    return;
+  // Handed over from the loop, once the engine has its answer.
+  backend_.post([&host = backend_.host(), url = take(uri)] { host.open_in_browser(url); });
+}
+
+void Win32WebView::process_failed(Session& session, wv::ICoreWebView2ProcessFailedEventArgs* args) {
+  wv::COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+  if (FAILED(args->get_ProcessFailedKind(&kind))) return;
+  switch (kind) {
+    case wv::COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED:
+      // Every object of this start is dead now. Started again from the loop, outside the
+      // engine's call.
+      backend_.post([this, weak = std::weak_ptr<Session>(session_)] {
+        if (weak.lock()) start_again();
+      });
+      return;
+    case wv::COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED:
+    case wv::COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE:
+    case wv::COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED:
+      // The page, or the remote application's frame in it, shows the engine's error page or
+      // nothing at all: the first page again frames the application afresh.
+      if (session.webview) (void)session.webview->Reload();
+      return;
+    default:
+      // The engine starts its other helper processes again by itself.
+      return;
+  }
+}
+
+void Win32WebView::start_again() {
+  // Nothing of the old start can be closed or released cleanly any more: it is only let go.
+  auto began = begin([this](Result<> started) {
+    if (!started)
+      fatal("the web view could not be made again after its browser process ended: " +
+            started.error().message);
+    resize(window_.client_bounds());
+    load_first_page();
+  });
+  if (!began)
+    fatal("the web view could not be made again after its browser process ended: " +
+          began.error().message);
+}
+
+// ---- The web view as the platform sees it ----------------------------------------------------
+
+Window& Win32WebView::window() { return window_; }
+
+Result<> Win32WebView::evaluate_script(std::string script) {
+  if (!has_document_) {
+    waiting_.push_back(std::move(script));
+    return {};
+  }
+  if (!session_ || !session_->webview) return fail("the web view is being made again");
+  auto wide = to_utf16(script);
+  if (!wide) return fail("the script is not valid UTF-8");
+  // The script's own outcome is not reported; the handler only lets the engine finish.
+  auto done = make_handler<wv::ICoreWebView2ExecuteScriptCompletedHandler>(
+      [](HRESULT, LPCWSTR) { return S_OK; });
+  if (HRESULT asked = session_->webview->ExecuteScript(wide->c_str(), done.get()); FAILED(asked))
+    return fail("cannot evaluate the script (" + hresult_text(asked) + ")");
+  return {};
+}
+
+std::string Win32WebView::url() const {
+  LPWSTR source = nullptr;
+  if (!session_ || !session_->webview || FAILED(session_->webview->get_Source(&source))) return {};
+  return take(source);
+}
+
+Result<WebViewBounds> Win32WebView::bounds() const {
+  // The view fills the client area.
+  const RECT client = window_.client_bounds();
+  return WebViewBounds{{0, 0},
+                       {static_cast<std::uint32_t>(client.right - client.left),
+                        static_cast<std::uint32_t>(client.bottom - client.top)}};
+}
+
+Result<> Win32WebView::toggle_devtools() {
+  if (!settings_.devtools) return {};
+  // The engine opens its developer tools in a window of their own and closes them from there.
+  if (!session_ || !session_->webview) return fail("the web view is being made again");
+  if (HRESULT opened = session_->webview->OpenDevToolsWindow(); FAILED(opened))
+    return fail("cannot open the developer tools (" + hresult_text(opened) + ")");
+  return {};
+}
+
+void Win32WebView::resize(const RECT& client) {
+  if (session_ && session_->controller) (void)session_->controller->put_Bounds(client);
+}
+
+void Win32WebView::set_visible(bool visible) {
+  if (session_ && session_->controller)
+    (void)session_->controller->put_IsVisible(visible ? TRUE : FALSE);
+}
+
+void Win32WebView::moved() {
+  if (session_ && session_->controller)
+    (void)session_->controller->NotifyParentWindowPositionChanged();
+}
+
+void Win32WebView::focus() {
+  if (session_ && session_->controller)
+    (void)session_->controller->MoveFocus(wv::COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+}
+
+void Win32WebView::close() {
+  // The window is going: the engine lets go of it and raises nothing more.
+  if (!session_) return;
+  if (session_->controller) (void)session_->controller->Close();
+  session_.reset();
+}
+
+}  // namespace platform::win32

@@ -1,0 +1,47 @@
+// The local pages' origin is one name, spelled by each backend in its own way; what the remote
+// application's team is told to allow in its framing policy must name exactly those spellings.
+
+#include "local_origin.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::detail::custom_scheme_origin;
+using platform::detail::http_form_origin;
+
+std::string read(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(LocalOrigin, BothSpellingsComeFromTheOneName) {
+  EXPECT_EQ(custom_scheme_origin(), "app://localhost");
+  EXPECT_EQ(http_form_origin(), "http://app.localhost");
+}
+
+TEST(LocalOrigin, TheFramingPolicyInTheDocumentsNamesBothSpellings) {
+  const std::string policy = "Content-Security-Policy: frame-ancestors " + custom_scheme_origin() +
+                             " " + http_form_origin();
+  for (const char* document : {"README.md", "docs/remote-application.md"}) {
+    SCOPED_TRACE(document);
+    const std::string text = read(std::filesystem::path(HALVORINE_SOURCE_DIR) / document);
+    ASSERT_FALSE(text.empty());
+    // Every policy line the document shows is the one to send.
+    std::vector<std::string> lines;
+    const std::regex line("^Content-Security-Policy:.*$", std::regex::multiline);
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), line);
+         it != std::sregex_iterator(); ++it)
+      lines.push_back(it->str());
+    EXPECT_EQ(lines, std::vector<std::string>{policy});
+  }
+}
+
+}  // namespace
