@@ -17,8 +17,9 @@ const CUSTOM_SCHEME = 'halvorine-test';
 // posted behind it has been handed over.
 const QUIET_MS = 1000;
 
-// Both listeners of the window's page act on each message, so each URL is handed over twice.
-const HANDOVERS_PER_MESSAGE = 2;
+// The loader page and the bridge script both listen for the messages; a second hand-over of
+// the same message would follow the first at once, well within this.
+const SECOND_HANDOVER_MS = 500;
 
 const hexOf = (launch) => launch.raw.map((arg) => arg.toString('hex'));
 
@@ -47,16 +48,15 @@ describe('the remote application opens URLs', { skip: notInNamespace }, () => {
     await desktop?.stop();
   });
 
-  // Posts an open-URL record and waits until `handler` has been launched `count` more times;
-  // returns those launches.
-  async function open(url, handler, count = HANDOVERS_PER_MESSAGE) {
+  // Posts an open-URL record and waits until `handler` has been launched for it; returns every
+  // launch of the handler since the post, a second one included.
+  async function open(url, handler) {
     const before = app.launches(handler).length;
     await fixture.post({ type: 'openUrl', url }, { since });
-    await waitFor(`${count} hand-overs of ${JSON.stringify(url)}`, () => app.launches(handler).length >= before + count, {
+    await waitFor(`a hand-over of ${JSON.stringify(url)}`, () => app.launches(handler).length > before, {
       timeoutMs: 10000,
     });
-    // One more launch would come at once after the others.
-    await sleep(300);
+    await sleep(SECOND_HANDOVER_MS);
     return app.launches(handler).slice(before);
   }
 
@@ -83,10 +83,8 @@ describe('the remote application opens URLs', { skip: notInNamespace }, () => {
     for (const row of rows) {
       await t.test(row.shows, async () => {
         const launches = await open(row.url, 'web');
-        assert.deepEqual(launches.map((l) => l.argv), Array(HANDOVERS_PER_MESSAGE).fill([row.url]),
-          'the URL arrives as one argument, once per listener');
-        assert.deepEqual(launches.map(hexOf), Array(HANDOVERS_PER_MESSAGE).fill([Buffer.from(row.url).toString('hex')]),
-          'byte for byte');
+        assert.deepEqual(launches.map((l) => l.argv), [[row.url]], 'the URL arrives once, as one argument');
+        assert.deepEqual(launches.map(hexOf), [[Buffer.from(row.url).toString('hex')]], 'byte for byte');
         if (row.marker) assert.ok(!existsSync(marker(row.marker)), `${marker(row.marker)} was created`);
       });
     }
@@ -99,7 +97,7 @@ describe('the remote application opens URLs', { skip: notInNamespace }, () => {
     const url = `${CUSTOM_SCHEME}:thing`;
     const webBefore = app.launches('web').length;
     const launches = await open(url, CUSTOM_SCHEME);
-    assert.deepEqual(launches.map((l) => l.argv), Array(HANDOVERS_PER_MESSAGE).fill([url]));
+    assert.deepEqual(launches.map((l) => l.argv), [[url]]);
     assert.equal(app.launches('web').length, webBefore, 'the web handler was not launched');
   });
 
@@ -124,7 +122,7 @@ describe('the remote application opens URLs', { skip: notInNamespace }, () => {
     await sleep(QUIET_MS);
     const opened = app.launches('web').slice(before.web).map((l) => l.argv);
     t.diagnostic(`posted: ${rows.map((r) => r.shows).join('; ')}`);
-    assert.deepEqual(opened, Array(HANDOVERS_PER_MESSAGE).fill([url]), 'only the request posted last was handed over');
+    assert.deepEqual(opened, [[url]], 'only the request posted last was handed over');
     assert.equal(app.launches(CUSTOM_SCHEME).length, before.custom);
     assert.ok(app.proc.running, app.proc.describe());
   });

@@ -108,6 +108,12 @@ class Session {
       return route.abort();
     });
     await this.context.addInitScript(instrument, { withBridge });
+    if (this.options.bridgeAtStart) {
+      // As in the shell, where the script can run when the document has just been committed,
+      // before the loader page's own script.
+      await this.context.addInitScript(
+        `if (window === window.top) (0, eval)(${JSON.stringify(bridgeScript)});`);
+    }
     if (fakeClock) {
       // Paused, so that nothing fires until a test moves the clock on.
       await this.context.clock.install({ time: 0 });
