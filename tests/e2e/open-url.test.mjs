@@ -6,12 +6,16 @@ import { existsSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { launchLoaded, stopAll } from './lib/app.mjs';
+import { descendantsOf } from './lib/procfs.mjs';
 import { startDesktop } from './lib/display.mjs';
 import { notInNamespace } from './lib/env.mjs';
 import { startFixture } from './lib/fixture.mjs';
 import { waitFor } from './lib/process.mjs';
 
 const CUSTOM_SCHEME = 'halvorine-test';
+// Handlers of their own for schemes that must never leave the window, so that a hand-over
+// would be seen: the desktop asks a scheme's handler before it looks at a file's type.
+const KEPT_IN = [CUSTOM_SCHEME, 'file', 'javascript'];
 
 // How long a record that must open nothing is given to open something anyway, after a request
 // posted behind it has been handed over.
@@ -36,7 +40,7 @@ describe('the remote application opens URLs', { skip: notInNamespace }, () => {
     // the test looks.
     app = await launchLoaded(desktop.display, fixture, {
       urlHandler: true,
-      schemeHandlers: [CUSTOM_SCHEME],
+      schemeHandlers: KEPT_IN,
       inHome: true,
     });
     since = app.proc.startedAt;
@@ -93,12 +97,25 @@ describe('the remote application opens URLs', { skip: notInNamespace }, () => {
     assert.ok(app.proc.running, app.proc.describe());
   });
 
-  test('a URL of another scheme reaches the handler registered for that scheme', async () => {
-    const url = `${CUSTOM_SCHEME}:thing`;
+  test('file:, javascript: and a custom scheme reach no handler and start no process', async (t) => {
+    const processes = () => descendantsOf(app.pid).map((p) => `${p.name} ${p.pid} ${p.start}`).sort();
+    const before = processes();
     const webBefore = app.launches('web').length;
-    const launches = await open(url, CUSTOM_SCHEME);
-    assert.deepEqual(launches.map((l) => l.argv), [[url]]);
-    assert.equal(app.launches('web').length, webBefore, 'the web handler was not launched');
+    const refused = [
+      `file://${join(app.home, 'opened-web.jsonl')}`,
+      'javascript:alert(document.domain)',
+      `${CUSTOM_SCHEME}:thing`,
+    ];
+    for (const url of refused) await fixture.post({ type: 'openUrl', url }, { since });
+    // Handled in order: once this one is out, the others have had their turn.
+    const last = 'https://example.org/after-the-refused';
+    assert.deepEqual((await open(last, 'web')).map((l) => l.argv), [[last]]);
+    await sleep(QUIET_MS);
+    t.diagnostic(`refused: ${refused.join(' ')}`);
+    for (const scheme of KEPT_IN) assert.deepEqual(app.launches(scheme), [], `the ${scheme}: handler was launched`);
+    assert.equal(app.launches('web').length, webBefore + 1, 'the web handler got only the last URL');
+    // The web handler's own launch has ended by now; nothing else was started.
+    assert.deepEqual(processes(), before, 'processes under the program');
   });
 
   test('messages that are no open-URL request with a string url open nothing', async (t) => {
