@@ -60,6 +60,17 @@ struct App::Impl final : detail::Host {
     bridge->receive(webview, document_url, message, std::move(reply));
   }
 
+  void frame_load_failed(WebView& webview, std::string_view url) override {
+    // Only the application's own pages hear of it; any other document has no business knowing.
+    if (!is_local_document(webview.url())) return;
+    (void)webview.evaluate_script(detail::frame_load_failed_script(url));
+  }
+
+  bool is_local_document(std::string_view url) const {
+    const std::string origin = backend->local_origin();
+    return url.starts_with(origin) && (url.size() == origin.size() || url[origin.size()] == '/');
+  }
+
   AssetResponse serve_asset(std::string_view url) override {
     return context.assets.serve(url, backend->local_origin());
   }

@@ -30,6 +30,11 @@ class Host {
   virtual void bridge_message(WebView& webview, std::string_view document_url,
                               std::string_view message, BridgeReply reply) = 0;
   virtual AssetResponse serve_asset(std::string_view url) = 0;
+  // The document of a frame inside the top-level document of `webview` could not be loaded at
+  // all: the name did not resolve, no connection could be had or kept, or the certificate was
+  // refused. `url` is the address the frame asked for. A cancelled load is no failure, and an
+  // answer with an HTTP error status is a load like any other: neither is reported.
+  virtual void frame_load_failed(WebView& webview, std::string_view url) = 0;
   // The window is gone: it is no longer among the application's windows. The application frees
   // it only when it ends, before the backend: the backend may still be inside its teardown.
   virtual void window_destroyed(Window& window) = 0;

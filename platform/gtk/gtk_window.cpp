@@ -2,6 +2,7 @@
 
 #include <gdk/gdkx.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "page_scripts.hpp"
@@ -207,6 +208,8 @@ void GtkWindowShell::take_dropped_files(WebKitWebView* view) {
 void GtkWindowShell::attach_web_view(WebKitWebView* view) {
   g_signal_connect(view, "button-press-event", G_CALLBACK(on_button_press), this);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view, "resource-load-started", G_CALLBACK(on_resource_started), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view));
   view_.emplace(*this, label_, view);
@@ -331,6 +334,56 @@ gboolean GtkWindowShell::on_bridge_message(WebKitUserContentManager*, JSCValue* 
 
 void GtkWindowShell::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
   if (event == WEBKIT_LOAD_COMMITTED) static_cast<GtkWindowShell*>(self)->view_->committed();
+}
+
+gboolean GtkWindowShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                          WebKitPolicyDecisionType type, gpointer self) {
+  auto* window = static_cast<GtkWindowShell*>(self);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    // Few at a time: a frame's load starts right after its navigation has been allowed.
+    constexpr std::size_t kRemembered = 32;
+    if (window->navigations_.size() == kRemembered)
+      window->navigations_.erase(window->navigations_.begin());
+    window->navigations_.emplace_back(uri ? uri : "");
+  }
+  return FALSE;
+}
+
+void GtkWindowShell::on_resource_started(WebKitWebView* view, WebKitWebResource* resource,
+                                         WebKitURIRequest* request, gpointer self) {
+  auto* window = static_cast<GtkWindowShell*>(self);
+  const char* uri = webkit_uri_request_get_uri(request);
+  auto navigation = std::ranges::find(window->navigations_, std::string_view(uri ? uri : ""));
+  if (navigation == window->navigations_.end()) return;  // not a document
+  window->navigations_.erase(navigation);
+  // The top-level document's own failures are the view's load-failed.
+  if (resource == webkit_web_view_get_main_resource(view)) return;
+  // The address as the frame asked for it, whatever redirects make of the resource's own.
+  g_object_set_data_full(G_OBJECT(resource), "platform-frame-url", g_strdup(uri), g_free);
+  // The resource goes with the view, which goes before its window shell.
+  g_signal_connect(resource, "failed", G_CALLBACK(on_resource_failed), window);
+  g_signal_connect(resource, "failed-with-tls-errors", G_CALLBACK(on_resource_tls_failed), window);
+}
+
+void GtkWindowShell::on_resource_failed(WebKitWebResource* resource, GError* error, gpointer self) {
+  // A load that was given up for another (a frame sent elsewhere) has not failed.
+  if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) return;
+  static_cast<GtkWindowShell*>(self)->document_failed(resource);
+}
+
+void GtkWindowShell::on_resource_tls_failed(WebKitWebResource* resource, GTlsCertificate*,
+                                            GTlsCertificateFlags, gpointer self) {
+  static_cast<GtkWindowShell*>(self)->document_failed(resource);
+}
+
+void GtkWindowShell::document_failed(WebKitWebResource* resource) {
+  if (gone_) return;
+  const char* url =
+      static_cast<const char*>(g_object_get_data(G_OBJECT(resource), "platform-frame-url"));
+  backend_.host().frame_load_failed(*view_, url ? url : "");
 }
 
 void GtkWindowShell::on_destroy(GtkWidget*, gpointer self) {

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gtk_backend.hpp"
@@ -87,6 +88,14 @@ class GtkWindowShell final : public Window {
                                     WebKitScriptMessageReply* reply, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self);
+  static void on_resource_started(WebKitWebView* view, WebKitWebResource* resource,
+                                  WebKitURIRequest* request, gpointer self);
+  static void on_resource_failed(WebKitWebResource* resource, GError* error, gpointer self);
+  static void on_resource_tls_failed(WebKitWebResource* resource, GTlsCertificate*,
+                                     GTlsCertificateFlags, gpointer self);
+  void document_failed(WebKitWebResource* resource);
 
   GtkBackend& backend_;
   std::string label_;
@@ -95,6 +104,9 @@ class GtkWindowShell final : public Window {
   std::optional<GtkWebViewShell> view_;
   WebView* view_pointer_ = nullptr;
   std::optional<Press> last_press_;
+  // Addresses that a frame has been allowed to navigate to and whose load has not started yet:
+  // the engine tells which of its loads are a frame's document only this way.
+  std::vector<std::string> navigations_;
   guint close_source_ = 0;  // a close request waiting for the loop
   bool gone_ = false;       // GTK has destroyed the window
 };

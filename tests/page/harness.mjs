@@ -139,6 +139,12 @@ class Session {
     return this.requests.filter((url) => url === `${REMOTE}/`).length;
   }
 
+  // What the desktop shell does when a frame's document could not be loaded at all.
+  reportFrameFailed(url) {
+    return this.page.evaluate((detail) =>
+      document.dispatchEvent(new CustomEvent('platform-frame-load-failed', { detail })), url);
+  }
+
   tick(ms) {
     return this.page.clock.runFor(ms);
   }
