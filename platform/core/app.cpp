@@ -5,8 +5,11 @@
 
 #include "backend.hpp"
 #include "bridge.hpp"
+#include "navigation.hpp"
 #include "page_scripts.hpp"
+#include "platform/command_groups.hpp"
 #include "platform/plugins/groups.hpp"
+#include "platform/system.hpp"
 #include "registry.hpp"
 
 namespace platform {
@@ -62,13 +65,26 @@ struct App::Impl final : detail::Host {
 
   void frame_load_failed(WebView& webview, std::string_view url) override {
     // Only the application's own pages hear of it; any other document has no business knowing.
-    if (!is_local_document(webview.url())) return;
+    if (!detail::is_local_document(webview.url(), backend->local_origin())) return;
     (void)webview.evaluate_script(detail::frame_load_failed_script(url));
   }
 
-  bool is_local_document(std::string_view url) const {
-    const std::string origin = backend->local_origin();
-    return url.starts_with(origin) && (url.size() == origin.size() || url[origin.size()] == '/');
+  bool top_navigation(WebView&, std::string_view url) override {
+    return carry_out(detail::decide_top_navigation(url, backend->local_origin(), opener_scope()),
+                     url);
+  }
+
+  void new_window_requested(WebView&, std::string_view url) override {
+    (void)carry_out(detail::decide_new_window(url, opener_scope()), url);
+  }
+
+  const ScopeLists* opener_scope() const { return context.policy.group_scope(group_names::opener); }
+
+  // Whether the window may show it; a URL that leaves goes to the desktop here, and only here.
+  static bool carry_out(detail::Navigation navigation, std::string_view url) {
+    if (navigation == detail::Navigation::hand_to_desktop)
+      (void)open_with_default_handler(std::string(url));
+    return navigation == detail::Navigation::allow;
   }
 
   AssetResponse serve_asset(std::string_view url) override {

@@ -87,12 +87,17 @@ Result<> GtkWebViewShell::evaluate_script(std::string script) {
 }
 
 void GtkWebViewShell::committed() {
+  const char* uri = webkit_web_view_get_uri(view_);
+  document_url_ = uri ? uri : "";
   if (has_document_) return;
   has_document_ = true;
   for (std::string& script : std::exchange(waiting_, {})) (void)evaluate_script(std::move(script));
 }
 
 std::string GtkWebViewShell::url() const {
+  // The view's own URI already names a navigation that has only begun, and keeps naming it when
+  // that navigation is turned down: the document shown is the one last committed.
+  if (has_document_) return document_url_;
   const char* uri = webkit_web_view_get_uri(view_);
   return uri ? uri : "";
 }
@@ -209,6 +214,8 @@ void GtkWindowShell::attach_web_view(WebKitWebView* view) {
   g_signal_connect(view, "button-press-event", G_CALLBACK(on_button_press), this);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view, "create", G_CALLBACK(on_create), this);
+  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this);
   g_signal_connect(view, "resource-load-started", G_CALLBACK(on_resource_started), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view));
@@ -339,6 +346,27 @@ void GtkWindowShell::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpoi
 gboolean GtkWindowShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                           WebKitPolicyDecisionType type, gpointer self) {
   auto* window = static_cast<GtkWindowShell*>(self);
+  if (window->gone_) return FALSE;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    // A link that targets a new window. Turned down here, it never reaches "create".
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    webkit_policy_decision_ignore(decision);
+    window->backend_.host().new_window_requested(*window->view_, uri ? uri : "");
+    return TRUE;
+  }
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    // The engine does not say whether a navigation is the top-level frame's until its answer
+    // is in: turned down now, the answer is dropped and the current document stays.
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
+    const char* uri =
+        webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+    if (window->backend_.host().top_navigation(*window->view_, uri ? uri : "")) return FALSE;
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
@@ -350,6 +378,31 @@ gboolean GtkWindowShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* 
     window->navigations_.emplace_back(uri ? uri : "");
   }
   return FALSE;
+}
+
+GtkWidget* GtkWindowShell::on_create(WebKitWebView*, WebKitNavigationAction* action,
+                                     gpointer self) {
+  // window.open: no second window; the host decides where the URL goes.
+  auto* window = static_cast<GtkWindowShell*>(self);
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (!window->gone_) window->backend_.host().new_window_requested(*window->view_, uri ? uri : "");
+  return nullptr;
+}
+
+gboolean GtkWindowShell::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
+                                        gpointer self) {
+  auto* window = static_cast<GtkWindowShell*>(self);
+  const std::string_view failing = uri ? uri : "";
+  // A load given up for another, or turned down above, has already been dealt with.
+  if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+      g_error_matches(error, WEBKIT_POLICY_ERROR,
+                      WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
+    return FALSE;
+  if (window->gone_ || window->backend_.host().top_navigation(*window->view_, failing))
+    return FALSE;
+  // A top-level navigation that has no answer to turn down (a scheme the engine cannot load):
+  // the host has dealt with it, and no error page replaces the current document.
+  return TRUE;
 }
 
 void GtkWindowShell::on_resource_started(WebKitWebView* view, WebKitWebResource* resource,

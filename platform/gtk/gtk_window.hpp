@@ -36,6 +36,7 @@ class GtkWebViewShell final : public WebView {
   std::string label_;
   WebKitWebView* view_;
   bool has_document_ = false;
+  std::string document_url_;  // of the document last committed
   std::vector<std::string> waiting_;
 };
 
@@ -90,6 +91,9 @@ class GtkWindowShell final : public Window {
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
+  static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer self);
+  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
+                                 gpointer self);
   static void on_resource_started(WebKitWebView* view, WebKitWebResource* resource,
                                   WebKitURIRequest* request, gpointer self);
   static void on_resource_failed(WebKitWebResource* resource, GError* error, gpointer self);
