@@ -89,8 +89,12 @@ Result<> GtkWebViewShell::evaluate_script(std::string script) {
 void GtkWebViewShell::committed() {
   const char* uri = webkit_web_view_get_uri(view_);
   document_url_ = uri ? uri : "";
+  if (std::exchange(replay_, false)) {
+    for (const std::string& script : first_document_scripts_) (void)evaluate_script(script);
+  }
   if (has_document_) return;
   has_document_ = true;
+  first_document_scripts_ = waiting_;
   for (std::string& script : std::exchange(waiting_, {})) (void)evaluate_script(std::move(script));
 }
 
@@ -215,6 +219,7 @@ void GtkWindowShell::attach_web_view(WebKitWebView* view) {
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view, "create", G_CALLBACK(on_create), this);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this);
   g_signal_connect(view, "resource-load-started", G_CALLBACK(on_resource_started), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
@@ -224,9 +229,9 @@ void GtkWindowShell::attach_web_view(WebKitWebView* view) {
 }
 
 void GtkWindowShell::load_first_page(const WindowUrl& url) {
-  std::string first_page =
+  first_page_ =
       url.kind == WindowUrl::Kind::app ? backend_.local_origin() + "/" + url.value : url.value;
-  webkit_web_view_load_uri(view_->widget(), first_page.c_str());
+  webkit_web_view_load_uri(view_->widget(), first_page_.c_str());
 }
 
 void GtkWindowShell::present(const WindowDefinition& definition) {
@@ -242,6 +247,7 @@ void GtkWindowShell::present(const WindowDefinition& definition) {
 
 GtkWindowShell::~GtkWindowShell() {
   if (close_source_) g_source_remove(close_source_);
+  if (recovery_source_) g_source_remove(recovery_source_);
   // Nothing of GTK's may call back into a window shell that no longer exists; a window that
   // has gone took its web view with it.
   if (view_ && !gone_) g_signal_handlers_disconnect_by_data(view_->widget(), this);
@@ -437,6 +443,35 @@ void GtkWindowShell::document_failed(WebKitWebResource* resource) {
   const char* url =
       static_cast<const char*>(g_object_get_data(G_OBJECT(resource), "platform-frame-url"));
   backend_.host().frame_load_failed(*view_, url ? url : "");
+}
+
+void GtkWindowShell::on_web_process_terminated(WebKitWebView*,
+                                               WebKitWebProcessTerminationReason reason,
+                                               gpointer self) {
+  auto* window = static_cast<GtkWindowShell*>(self);
+  // Ended on purpose by this program is no crash.
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || window->gone_ || window->recovery_source_)
+    return;
+  window->recover(window->recovery_.crashed(detail::CrashRecovery::Clock::now()));
+}
+
+void GtkWindowShell::recover(const detail::CrashRecovery::Reload& reload) {
+  using std::chrono::duration_cast;
+  using std::chrono::milliseconds;
+  const auto delay = static_cast<guint>(duration_cast<milliseconds>(reload.after).count());
+  reload_stopped_ = reload.stopped;
+  recovery_source_ = g_timeout_add_full(
+      G_PRIORITY_DEFAULT, delay,
+      [](gpointer self) -> gboolean {
+        auto* window = static_cast<GtkWindowShell*>(self);
+        window->recovery_source_ = 0;
+        if (window->gone_) return G_SOURCE_REMOVE;
+        const std::string url = detail::recovery_url(window->first_page_, window->reload_stopped_);
+        window->view_->restarting();
+        webkit_web_view_load_uri(window->view_->widget(), url.c_str());
+        return G_SOURCE_REMOVE;
+      },
+      this, nullptr);
 }
 
 void GtkWindowShell::on_destroy(GtkWidget*, gpointer self) {

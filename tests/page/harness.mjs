@@ -46,6 +46,7 @@ const remotePage = (nested) => html('Remote application',
 
 const FIXED = new Map([
   [`${LOCAL}/`, loaderPage],
+  [`${LOCAL}/?engine-stopped`, loaderPage],
   [`${LOCAL}/host`, hostPage],
   [`${NEAR}/`, html('Near miss')],
   [`${FOREIGN}/`, html('Foreign')],

@@ -158,6 +158,24 @@ describe('loading', () => {
       assert.deepEqual(s.requests, requests, 'the page loads nothing of its own');
     }));
   }
+
+  test('opened stopped, it shows the error panel at once and loads nothing until Try Again', () =>
+    withSession(browser, { holdRemote: true, fakeClock: true }, async (s) => {
+      await s.goto('/?engine-stopped');
+      await expectState(s, FAILED, 'at once');
+      await s.tick(120_000);
+      await expectState(s, FAILED, 'two minutes on');
+      assert.equal(s.remoteRequests(), 0, 'the remote application was not requested');
+      await s.page.getByRole('button', { name: 'Try Again' }).click();
+      await until(() => s.remoteRequests() === 1, 'a request for the remote application');
+      await expectState(s, LOADING, 'right after Try Again');
+      await s.tick(59_999);
+      await expectState(s, LOADING, '59.999 s after Try Again');
+      await s.releaseRemote();
+      await expectFadedIn(s);
+      await s.tick(300);
+      await expectState(s, SHOWN, 'after the load');
+    }));
 });
 
 describe('drag region in a 1000 x 600 window', () => {
