@@ -4,7 +4,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createServer as createTcpServer } from 'node:net';
 import { createServer as createTlsServer } from 'node:https';
-import { readFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { launch, stopAll } from './lib/app.mjs';
@@ -14,10 +14,10 @@ import { startFixture } from './lib/fixture.mjs';
 import { loaderState } from './lib/paint.mjs';
 import { check, waitFor } from './lib/process.mjs';
 import { X11 } from './lib/x11.mjs';
+import { ScreenGrabber } from './lib/xgrab.mjs';
 
-// The bound the window must keep from a failure to the error panel. Screenshots are taken one
-// after another, about every 100 to 300 ms on a loaded machine, so this is the panel's latest
-// moment plus one screenshot at most.
+// The bound the window must keep from a failure to the error panel. The window is filmed over
+// an X connection of the test's own, a few milliseconds a frame, so the figure is the window's.
 const FAILURE_SHOWN_MS = 2000;
 // How long the loader page may take to paint first after the window is mapped: about 1 s on a
 // quiet machine, up to 3 s measured here under load. Generous on purpose.
@@ -80,12 +80,16 @@ describe('a remote application that cannot be reached', { skip: notInNamespace }
   let desktop;
   let x11;
 
+  let grabber;
+
   before(async () => {
     desktop = await startDesktop();
     x11 = new X11(desktop.display);
+    grabber = await ScreenGrabber.open(desktop.display);
   });
 
   after(async () => {
+    grabber?.close();
     await stopAll();
     await desktop?.stop();
   });
@@ -95,10 +99,11 @@ describe('a remote application that cannot be reached', { skip: notInNamespace }
   async function seen(app, state, name, { timeoutMs = 15000 } = {}) {
     const g = await x11.geometry(await app.window());
     let image;
+    const rect = { x: g.x, y: g.y, width: g.width, height: g.height };
     await waitFor(`the window to show ${state}`, async () => {
-      image = await x11.screenshot({ x: g.x, y: g.y, width: g.width, height: g.height });
+      image = (await grabber.grab(rect)).image();
       return loaderState(image) === state;
-    }, { timeoutMs, intervalMs: 0 });
+    }, { timeoutMs, intervalMs: 10 });
     const at = performance.now();
     await image.savePng(join(workDir(), `${name}.png`));
     return at;
@@ -109,6 +114,22 @@ describe('a remote application that cannot be reached', { skip: notInNamespace }
     // The button sits in the middle, below the message.
     await x11.tool('xdotool', ['mousemove', String(g.x + 500), String(g.y + 368), 'click', '1']);
   }
+
+  // Unresolved: the remote host's name taken out of the namespace's own hosts file (written in
+  // place, as it is bind-mounted over /etc/hosts) while the test runs; there is no name server.
+  test('unresolved: the error panel well before the timer', async (t) => {
+    const hosts = readFileSync('/etc/hosts', 'utf8');
+    const names = (line) => line.replace(/#.*/, '').trim().split(/\s+/).slice(1);
+    writeFileSync('/etc/hosts', hosts.split('\n').filter((line) => !names(line).includes(remoteHost)).join('\n'));
+    t.after(() => writeFileSync('/etc/hosts', hosts));
+    const app = launch(desktop.display);
+    t.after(() => app.stop());
+    await app.window();
+    const mapped = performance.now();
+    const failed = await seen(app, 'error', 'unresolved-error');
+    t.diagnostic(`error panel ${Math.round(failed - mapped)} ms after the window was mapped`);
+    assert.ok(failed - mapped <= FIRST_PAINT_MS + FAILURE_SHOWN_MS, `the error panel came ${Math.round(failed - mapped)} ms after the window was mapped`);
+  });
 
   test('refused: the error panel well before the timer, and the remote application after Try Again once it answers', async (t) => {
     const app = launch(desktop.display);
