@@ -160,8 +160,9 @@ describe('a remote application that cannot be reached', { skip: notInNamespace }
       for (const [round, name] of [[1, 'first load'], [2, 'Try Again']]) {
         await waitFor(`connection ${round}`, () => standIn.held.length > 0, { timeoutMs: 15000 });
         await seen(app, 'spinner', `${failing}-${round}-loading`);
-        // A page that has only just painted may still be busy with its start.
-        await sleep(500);
+        // A page that has only just painted is still busy with its start (under load that took
+        // over a second here); the failure is to meet a window that is up and waiting.
+        await sleep(2000);
         const at = standIn.fail();
         const shown = await seen(app, 'error', `${failing}-${round}-error`);
         t.diagnostic(`${name}: error panel ${Math.round(shown - at)} ms after the failure`);
