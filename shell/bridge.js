@@ -13,6 +13,17 @@
     Promise.resolve(window.bridge.invoke(command, args)).catch(function () {});
   }
 
+  // The loader page listens for the same presses and messages. Whichever listener invokes
+  // first marks the event, so one press or message makes one command; the mark is set only
+  // once the invocation has gone out, so a listener that cannot invoke leaves it to the other.
+  var ACTED = Symbol.for('halvorine.acted');
+
+  function invokeOnce(event, command, args) {
+    if (event[ACTED]) return;
+    invoke(command, args);
+    event[ACTED] = true;
+  }
+
   window.closeApp = function () {
     invoke('close_app');
   };
@@ -27,18 +38,18 @@
   };
 
   document.addEventListener('mousedown', function (event) {
-    if (event.clientY <= DRAG_STRIP_HEIGHT) invoke('start_drag');
+    if (event.clientY <= DRAG_STRIP_HEIGHT) invokeOnce(event, 'start_drag');
   });
 
   window.addEventListener('message', function (event) {
     if (event.origin !== REMOTE_ORIGIN) return;
     var data = event.data;
     if (data === 'close') {
-      invoke('close_app');
+      invokeOnce(event, 'close_app');
     } else if (data === 'minimize') {
-      invoke('minimize_app');
+      invokeOnce(event, 'minimize_app');
     } else if (typeof data === 'object' && data !== null && data.type === 'openUrl') {
-      invoke('open_url', { url: data.url });
+      invokeOnce(event, 'open_url', { url: data.url });
     }
   });
 })();

@@ -5,10 +5,10 @@
 
 #include "backend.hpp"
 #include "bridge.hpp"
+#include "navigation.hpp"
 #include "page_scripts.hpp"
 #include "platform/command_groups.hpp"
 #include "platform/plugins/groups.hpp"
-#include "platform/plugins/opener.hpp"
 #include "platform/system.hpp"
 #include "registry.hpp"
 
@@ -63,15 +63,32 @@ struct App::Impl final : detail::Host {
     bridge->receive(webview, document_url, message, std::move(reply));
   }
 
-  AssetResponse serve_asset(std::string_view url) override {
-    return context.assets.serve(url, backend->local_origin());
+  void frame_load_failed(WebView& webview, std::string_view url) override {
+    // Only the application's own pages hear of it; any other document has no business knowing.
+    if (!detail::is_local_document(webview.url(), backend->local_origin())) return;
+    (void)webview.evaluate_script(detail::frame_load_failed_script(url));
   }
 
-  void open_in_browser(std::string_view url) override {
-    const ScopeLists* scope = context.policy.group_scope(group_names::opener);
-    if (!scope || !plugins::opener_scope_allows(*scope, url, std::nullopt)) return;
-    // Whether a handler took it is nobody's business but the desktop's.
-    (void)open_with_default_handler(std::string(url));
+  bool top_navigation(WebView&, std::string_view url) override {
+    return carry_out(detail::decide_top_navigation(url, backend->local_origin(), opener_scope()),
+                     url);
+  }
+
+  void new_window_requested(WebView&, std::string_view url) override {
+    (void)carry_out(detail::decide_new_window(url, opener_scope()), url);
+  }
+
+  const ScopeLists* opener_scope() const { return context.policy.group_scope(group_names::opener); }
+
+  // Whether the window may show it; a URL that leaves goes to the desktop here, and only here.
+  static bool carry_out(detail::Navigation navigation, std::string_view url) {
+    if (navigation == detail::Navigation::hand_to_desktop)
+      (void)open_with_default_handler(std::string(url));
+    return navigation == detail::Navigation::allow;
+  }
+
+  AssetResponse serve_asset(std::string_view url) override {
+    return context.assets.serve(url, backend->local_origin());
   }
 
   void window_destroyed(Window& window) override {

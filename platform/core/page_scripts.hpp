@@ -6,6 +6,7 @@
 //   "platform-bridge-invoke"   "<id>:<call>"            page → script half
 //   "platform-bridge-answer"   "<id>:<ok>:<JSON>"       script half → page
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
@@ -99,6 +100,16 @@ inline std::string bridge_relay_script(std::string_view post) {
   script += post;
   script += ");\n";
   return script;
+}
+
+// Tells the top-level document that a frame of it could not load `url` (Host::frame_load_failed)
+// with a DOM event on its document, "platform-frame-load-failed", whose detail is that URL. Only
+// the desktop shell raises it: no frame, and no page of another origin, can reach the document's
+// events.
+inline std::string frame_load_failed_script(std::string_view url) {
+  return "document.dispatchEvent(new CustomEvent('platform-frame-load-failed', { detail: " +
+         nlohmann::json(url).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+         " }));";
 }
 
 }  // namespace platform::detail

@@ -2,6 +2,7 @@
 
 #include <gdk/gdkx.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "page_scripts.hpp"
@@ -86,12 +87,21 @@ Result<> GtkWebViewShell::evaluate_script(std::string script) {
 }
 
 void GtkWebViewShell::committed() {
+  const char* uri = webkit_web_view_get_uri(view_);
+  document_url_ = uri ? uri : "";
+  if (std::exchange(replay_, false)) {
+    for (const std::string& script : first_document_scripts_) (void)evaluate_script(script);
+  }
   if (has_document_) return;
   has_document_ = true;
+  first_document_scripts_ = waiting_;
   for (std::string& script : std::exchange(waiting_, {})) (void)evaluate_script(std::move(script));
 }
 
 std::string GtkWebViewShell::url() const {
+  // The view's own URI already names a navigation that has only begun, and keeps naming it when
+  // that navigation is turned down: the document shown is the one last committed.
+  if (has_document_) return document_url_;
   const char* uri = webkit_web_view_get_uri(view_);
   return uri ? uri : "";
 }
@@ -207,6 +217,11 @@ void GtkWindowShell::take_dropped_files(WebKitWebView* view) {
 void GtkWindowShell::attach_web_view(WebKitWebView* view) {
   g_signal_connect(view, "button-press-event", G_CALLBACK(on_button_press), this);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view, "create", G_CALLBACK(on_create), this);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this);
+  g_signal_connect(view, "resource-load-started", G_CALLBACK(on_resource_started), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view));
   view_.emplace(*this, label_, view);
@@ -214,9 +229,9 @@ void GtkWindowShell::attach_web_view(WebKitWebView* view) {
 }
 
 void GtkWindowShell::load_first_page(const WindowUrl& url) {
-  std::string first_page =
+  first_page_ =
       url.kind == WindowUrl::Kind::app ? backend_.local_origin() + "/" + url.value : url.value;
-  webkit_web_view_load_uri(view_->widget(), first_page.c_str());
+  webkit_web_view_load_uri(view_->widget(), first_page_.c_str());
 }
 
 void GtkWindowShell::present(const WindowDefinition& definition) {
@@ -232,6 +247,7 @@ void GtkWindowShell::present(const WindowDefinition& definition) {
 
 GtkWindowShell::~GtkWindowShell() {
   if (close_source_) g_source_remove(close_source_);
+  if (recovery_source_) g_source_remove(recovery_source_);
   // Nothing of GTK's may call back into a window shell that no longer exists; a window that
   // has gone took its web view with it.
   if (view_ && !gone_) g_signal_handlers_disconnect_by_data(view_->widget(), this);
@@ -331,6 +347,131 @@ gboolean GtkWindowShell::on_bridge_message(WebKitUserContentManager*, JSCValue* 
 
 void GtkWindowShell::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
   if (event == WEBKIT_LOAD_COMMITTED) static_cast<GtkWindowShell*>(self)->view_->committed();
+}
+
+gboolean GtkWindowShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                          WebKitPolicyDecisionType type, gpointer self) {
+  auto* window = static_cast<GtkWindowShell*>(self);
+  if (window->gone_) return FALSE;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    // A link that targets a new window. Turned down here, it never reaches "create".
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    webkit_policy_decision_ignore(decision);
+    window->backend_.host().new_window_requested(*window->view_, uri ? uri : "");
+    return TRUE;
+  }
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    // The engine does not say whether a navigation is the top-level frame's until its answer
+    // is in: turned down now, the answer is dropped and the current document stays.
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
+    const char* uri =
+        webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+    if (window->backend_.host().top_navigation(*window->view_, uri ? uri : "")) return FALSE;
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    // Few at a time: a frame's load starts right after its navigation has been allowed.
+    constexpr std::size_t kRemembered = 32;
+    if (window->navigations_.size() == kRemembered)
+      window->navigations_.erase(window->navigations_.begin());
+    window->navigations_.emplace_back(uri ? uri : "");
+  }
+  return FALSE;
+}
+
+GtkWidget* GtkWindowShell::on_create(WebKitWebView*, WebKitNavigationAction* action,
+                                     gpointer self) {
+  // window.open: no second window; the host decides where the URL goes.
+  auto* window = static_cast<GtkWindowShell*>(self);
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (!window->gone_) window->backend_.host().new_window_requested(*window->view_, uri ? uri : "");
+  return nullptr;
+}
+
+gboolean GtkWindowShell::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
+                                        gpointer self) {
+  auto* window = static_cast<GtkWindowShell*>(self);
+  const std::string_view failing = uri ? uri : "";
+  // A load given up for another, or turned down above, has already been dealt with.
+  if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+      g_error_matches(error, WEBKIT_POLICY_ERROR,
+                      WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
+    return FALSE;
+  if (window->gone_ || window->backend_.host().top_navigation(*window->view_, failing))
+    return FALSE;
+  // A top-level navigation that has no answer to turn down (a scheme the engine cannot load):
+  // the host has dealt with it, and no error page replaces the current document.
+  return TRUE;
+}
+
+void GtkWindowShell::on_resource_started(WebKitWebView* view, WebKitWebResource* resource,
+                                         WebKitURIRequest* request, gpointer self) {
+  auto* window = static_cast<GtkWindowShell*>(self);
+  const char* uri = webkit_uri_request_get_uri(request);
+  auto navigation = std::ranges::find(window->navigations_, std::string_view(uri ? uri : ""));
+  if (navigation == window->navigations_.end()) return;  // not a document
+  window->navigations_.erase(navigation);
+  // The top-level document's own failures are the view's load-failed.
+  if (resource == webkit_web_view_get_main_resource(view)) return;
+  // The address as the frame asked for it, whatever redirects make of the resource's own.
+  g_object_set_data_full(G_OBJECT(resource), "platform-frame-url", g_strdup(uri), g_free);
+  // The resource goes with the view, which goes before its window shell.
+  g_signal_connect(resource, "failed", G_CALLBACK(on_resource_failed), window);
+  g_signal_connect(resource, "failed-with-tls-errors", G_CALLBACK(on_resource_tls_failed), window);
+}
+
+void GtkWindowShell::on_resource_failed(WebKitWebResource* resource, GError* error, gpointer self) {
+  // A load that was given up for another (a frame sent elsewhere) has not failed.
+  if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) return;
+  static_cast<GtkWindowShell*>(self)->document_failed(resource);
+}
+
+void GtkWindowShell::on_resource_tls_failed(WebKitWebResource* resource, GTlsCertificate*,
+                                            GTlsCertificateFlags, gpointer self) {
+  static_cast<GtkWindowShell*>(self)->document_failed(resource);
+}
+
+void GtkWindowShell::document_failed(WebKitWebResource* resource) {
+  if (gone_) return;
+  const char* url =
+      static_cast<const char*>(g_object_get_data(G_OBJECT(resource), "platform-frame-url"));
+  backend_.host().frame_load_failed(*view_, url ? url : "");
+}
+
+void GtkWindowShell::on_web_process_terminated(WebKitWebView*,
+                                               WebKitWebProcessTerminationReason reason,
+                                               gpointer self) {
+  auto* window = static_cast<GtkWindowShell*>(self);
+  // Ended on purpose by this program is no crash.
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || window->gone_ || window->recovery_source_)
+    return;
+  window->recover(window->recovery_.crashed(detail::CrashRecovery::Clock::now()));
+}
+
+void GtkWindowShell::recover(const detail::CrashRecovery::Reload& reload) {
+  using std::chrono::duration_cast;
+  using std::chrono::milliseconds;
+  const auto delay = static_cast<guint>(duration_cast<milliseconds>(reload.after).count());
+  reload_stopped_ = reload.stopped;
+  recovery_source_ = g_timeout_add_full(
+      G_PRIORITY_DEFAULT, delay,
+      [](gpointer self) -> gboolean {
+        auto* window = static_cast<GtkWindowShell*>(self);
+        window->recovery_source_ = 0;
+        if (window->gone_) return G_SOURCE_REMOVE;
+        const std::string url = detail::recovery_url(window->first_page_, window->reload_stopped_);
+        window->view_->restarting();
+        webkit_web_view_load_uri(window->view_->widget(), url.c_str());
+        return G_SOURCE_REMOVE;
+      },
+      this, nullptr);
 }
 
 void GtkWindowShell::on_destroy(GtkWidget*, gpointer self) {

@@ -5,8 +5,10 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "crash_recovery.hpp"
 #include "gtk_backend.hpp"
 
 namespace platform::gtk {
@@ -29,13 +31,19 @@ class GtkWebViewShell final : public WebView {
   // Evaluations asked for before the first page has committed wait for it: until then the view
   // holds no document of its own to run them in.
   void committed();
+  // The view is loading its first page again after its web process ended: the evaluations that
+  // were waiting for the first document run again in the next one, as they did at start-up.
+  void restarting() { replay_ = true; }
 
  private:
   GtkWindowShell& window_;
   std::string label_;
   WebKitWebView* view_;
   bool has_document_ = false;
+  std::string document_url_;  // of the document last committed
   std::vector<std::string> waiting_;
+  std::vector<std::string> first_document_scripts_;
+  bool replay_ = false;
 };
 
 class GtkWindowShell final : public Window {
@@ -86,7 +94,21 @@ class GtkWindowShell final : public Window {
   static gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message,
                                     WebKitScriptMessageReply* reply, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                        gpointer self);
+  void recover(const detail::CrashRecovery::Reload& reload);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self);
+  static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer self);
+  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
+                                 gpointer self);
+  static void on_resource_started(WebKitWebView* view, WebKitWebResource* resource,
+                                  WebKitURIRequest* request, gpointer self);
+  static void on_resource_failed(WebKitWebResource* resource, GError* error, gpointer self);
+  static void on_resource_tls_failed(WebKitWebResource* resource, GTlsCertificate*,
+                                     GTlsCertificateFlags, gpointer self);
+  void document_failed(WebKitWebResource* resource);
 
   GtkBackend& backend_;
   std::string label_;
@@ -95,8 +117,15 @@ class GtkWindowShell final : public Window {
   std::optional<GtkWebViewShell> view_;
   WebView* view_pointer_ = nullptr;
   std::optional<Press> last_press_;
-  guint close_source_ = 0;  // a close request waiting for the loop
-  bool gone_ = false;       // GTK has destroyed the window
+  // Addresses that a frame has been allowed to navigate to and whose load has not started yet:
+  // the engine tells which of its loads are a frame's document only this way.
+  std::vector<std::string> navigations_;
+  std::string first_page_;
+  detail::CrashRecovery recovery_;
+  guint recovery_source_ = 0;    // a reload after a crash waiting for its time
+  bool reload_stopped_ = false;  // that reload shows the first page stopped
+  guint close_source_ = 0;       // a close request waiting for the loop
+  bool gone_ = false;            // GTK has destroyed the window
 };
 
 }  // namespace platform::gtk

@@ -328,7 +328,10 @@ Win32WebView::Win32WebView(Win32Backend& backend, Win32WindowShell& window, std:
       create_(create),
       settings_(std::move(settings)) {}
 
-Win32WebView::~Win32WebView() { close(); }
+Win32WebView::~Win32WebView() {
+  backend_.stop_timer(recovery_timer_);
+  close();
+}
 
 Result<> Win32WebView::begin(Started started) {
   session_ = std::make_shared<Session>();
@@ -556,19 +559,23 @@ void Win32WebView::load_first_page() {
 // ---- Events ------------------------------------------------------------------------------------
 
 void Win32WebView::navigation_starting(wv::ICoreWebView2NavigationStartingEventArgs* args) {
-  // The top-level document stays the first page: a borderless window that showed anything else
-  // would have no way to move or close it. Frames navigate as they like.
+  // This event is the top-level frame's only (frames have their own): the host decides what may
+  // take its place, and hands what may not to the desktop when the opener's scope lets it out.
   LPWSTR uri = nullptr;
   const std::string target = SUCCEEDED(args->get_Uri(&uri)) ? take(uri) : std::string();
-  if (origin_of(target) != settings_.first_page_origin || settings_.first_page_origin.empty())
-    (void)args->put_Cancel(TRUE);
+  if (!backend_.host().top_navigation(*this, target)) (void)args->put_Cancel(TRUE);
 }
 
 void Win32WebView::content_loading() {
+  // A document loaded again after a crash gets the first document's evaluations once more.
+  if (std::exchange(replay_, false)) {
+    for (const std::string& script : first_document_scripts_) (void)evaluate_script(script);
+  }
   // Evaluations asked for before the first document committed were waiting for it: until then
   // the view holds no document of ours to run them in.
   if (has_document_) return;
   has_document_ = true;
+  first_document_scripts_ = waiting_;
   for (std::string& script : std::exchange(waiting_, {})) (void)evaluate_script(std::move(script));
 }
 
@@ -629,16 +636,14 @@ void Win32WebView::message_received(wv::ICoreWebView2WebMessageReceivedEventArgs
 }
 
 void Win32WebView::new_window_requested(wv::ICoreWebView2NewWindowRequestedEventArgs* args) {
-  // Never a window of the engine's own. A link the user asked to open goes to the desktop's
-  // browser when the URL-launching plugin's scope allows it; what a page opens by itself, without
-  // the user, goes nowhere, as a browser's pop-up blocker would have it.
+  // Never a window of the engine's own; the host decides whether the URL goes to the desktop.
   (void)args->put_Handled(TRUE);
-  BOOL by_user = FALSE;
   LPWSTR uri = nullptr;
-  if (FAILED(args->get_IsUserInitiated(&by_user)) || !by_user || FAILED(args->get_Uri(&uri)))
-    return;
+  if (FAILED(args->get_Uri(&uri))) return;
   // Handed over from the loop, once the engine has its answer.
-  backend_.post([&host = backend_.host(), url = take(uri)] { host.open_in_browser(url); });
+  backend_.post([this, weak = std::weak_ptr<Session>(session_), url = take(uri)] {
+    if (weak.lock()) backend_.host().new_window_requested(*this, url);
+  });
 }
 
 void Win32WebView::process_failed(Session& session, wv::ICoreWebView2ProcessFailedEventArgs* args) {
@@ -648,21 +653,39 @@ void Win32WebView::process_failed(Session& session, wv::ICoreWebView2ProcessFail
     case wv::COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED:
       // Every object of this start is dead now. Started again from the loop, outside the
       // engine's call.
-      backend_.post([this, weak = std::weak_ptr<Session>(session_)] {
-        if (weak.lock()) start_again();
-      });
+      recover(/*new_engine=*/true);
       return;
     case wv::COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED:
     case wv::COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE:
     case wv::COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED:
       // The page, or the remote application's frame in it, shows the engine's error page or
       // nothing at all: the first page again frames the application afresh.
-      if (session.webview) (void)session.webview->Reload();
+      if (session.webview) recover(/*new_engine=*/false);
       return;
     default:
       // The engine starts its other helper processes again by itself.
       return;
   }
+}
+
+void Win32WebView::recover(bool new_engine) {
+  // One recovery at a time: a failure reported while one is waiting is part of the same crash.
+  if (recovery_timer_) return;
+  const auto reload = recovery_.crashed(detail::CrashRecovery::Clock::now());
+  const auto delay = std::chrono::duration_cast<std::chrono::milliseconds>(reload.after).count();
+  recovery_page_ = to_utf16(detail::recovery_url(to_utf8(settings_.first_page), reload.stopped))
+                       .value_or(settings_.first_page);
+  recovery_new_engine_ = new_engine;
+  recovery_timer_ = backend_.start_timer(static_cast<unsigned>(delay), [this] {
+    recovery_timer_ = 0;
+    // The new document gets what the first one got from the setup step.
+    replay_ = true;
+    if (recovery_new_engine_) {
+      start_again();
+    } else if (session_ && session_->webview) {
+      (void)session_->webview->Navigate(recovery_page_.c_str());
+    }
+  });
 }
 
 void Win32WebView::start_again() {
@@ -672,7 +695,7 @@ void Win32WebView::start_again() {
       fatal("the web view could not be made again after its browser process ended: " +
             started.error().message);
     resize(window_.client_bounds());
-    load_first_page();
+    if (session_ && session_->webview) (void)session_->webview->Navigate(recovery_page_.c_str());
   });
   if (!began)
     fatal("the web view could not be made again after its browser process ended: " +

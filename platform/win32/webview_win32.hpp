@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "backend.hpp"
+#include "crash_recovery.hpp"
 #include "webview2_api.hpp"
 #include "webview_runtime_win32.hpp"
 #include "win32_window.hpp"
@@ -134,6 +136,9 @@ class Win32WebView final : public WebView, public ClientContent {
   void message_received(webview2::ICoreWebView2WebMessageReceivedEventArgs* args);
   void new_window_requested(webview2::ICoreWebView2NewWindowRequestedEventArgs* args);
   void process_failed(Session& session, webview2::ICoreWebView2ProcessFailedEventArgs* args);
+  // A process of the engine ended: the first page comes back, in a new browser process when
+  // `new_engine`, as often as the crash rule (crash_recovery.hpp) allows.
+  void recover(bool new_engine);
   // The engine's browser process is gone and took every object of it along: start afresh.
   void start_again();
 
@@ -149,6 +154,13 @@ class Win32WebView final : public WebView, public ClientContent {
   std::shared_ptr<Session> session_;
   bool has_document_ = false;
   std::vector<std::string> waiting_;
+  // The first document's evaluations, for documents loaded again after a crash.
+  std::vector<std::string> first_document_scripts_;
+  bool replay_ = false;
+  detail::CrashRecovery recovery_;
+  UINT_PTR recovery_timer_ = 0;
+  std::wstring recovery_page_;
+  bool recovery_new_engine_ = false;
 };
 
 }  // namespace platform::win32

@@ -28,6 +28,11 @@ LRESULT CALLBACK loop_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
     (*task)();
     return 0;
   }
+  if (message == WM_TIMER) {
+    if (auto* backend = reinterpret_cast<Win32Backend*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)))
+      backend->timer_due(static_cast<UINT_PTR>(wparam));
+    return 0;
+  }
   return DefWindowProcW(hwnd, message, wparam, lparam);
 }
 
@@ -60,13 +65,17 @@ std::wstring class_name_for(const WindowDefinition& definition) {
 }  // namespace
 
 Win32Backend::Win32Backend(detail::Host& host, HWND messages)
-    : host_(host), messages_(messages), loop_thread_(GetCurrentThreadId()) {}
+    : host_(host), messages_(messages), loop_thread_(GetCurrentThreadId()) {
+  SetWindowLongPtrW(messages_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
 
 Win32Backend::~Win32Backend() {
   // Tasks still queued when the loop ended are dropped, not run.
   MSG message;
   while (PeekMessageW(&message, messages_, kRunTask, kRunTask, PM_REMOVE))
     delete reinterpret_cast<Task*>(message.lParam);
+  for (const auto& timer : timers_) KillTimer(messages_, timer.first);
+  SetWindowLongPtrW(messages_, GWLP_USERDATA, 0);
   DestroyWindow(messages_);
   for (const auto& [name, brush] : classes_) {
     UnregisterClassW(name.c_str(), GetModuleHandleW(nullptr));
@@ -85,6 +94,29 @@ bool Win32Backend::post(std::function<void()> task) {
   if (!PostMessageW(messages_, kRunTask, 0, reinterpret_cast<LPARAM>(queued.get()))) return false;
   queued.release();
   return true;
+}
+
+UINT_PTR Win32Backend::start_timer(unsigned milliseconds, std::function<void()> task) {
+  const UINT_PTR id = ++last_timer_;
+  // The system runs a timer of 0 ms at its shortest interval, which is soon enough.
+  if (!SetTimer(messages_, id, milliseconds, nullptr)) return 0;
+  timers_.emplace(id, std::move(task));
+  return id;
+}
+
+void Win32Backend::stop_timer(UINT_PTR id) {
+  if (id == 0 || !timers_.erase(id)) return;
+  KillTimer(messages_, id);
+}
+
+void Win32Backend::timer_due(UINT_PTR id) {
+  // A system timer repeats: this one runs once.
+  KillTimer(messages_, id);
+  auto found = timers_.find(id);
+  if (found == timers_.end()) return;
+  std::function<void()> task = std::move(found->second);
+  timers_.erase(found);
+  task();
 }
 
 Result<const wchar_t*> Win32Backend::window_class(const WindowDefinition& definition) {

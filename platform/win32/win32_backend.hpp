@@ -39,6 +39,12 @@ class Win32Backend final : public detail::Backend {
   bool on_loop_thread() const { return GetCurrentThreadId() == loop_thread_; }
   // Queues task to the event loop from any thread; false when it cannot be queued.
   bool post(std::function<void()> task);
+  // Runs task once on the event loop after `milliseconds`; 0 when it cannot be set. The id
+  // given to stop_timer before then keeps it from running (0 is no timer and does nothing).
+  UINT_PTR start_timer(unsigned milliseconds, std::function<void()> task);
+  void stop_timer(UINT_PTR id);
+  // The loop window's timer has come due.
+  void timer_due(UINT_PTR id);
   // The window class for windows with this background, registered on first use.
   Result<const wchar_t*> window_class(const WindowDefinition& definition);
   // Serves the thread's messages until done() holds, for at most timeout_ms. Tasks queued to
@@ -55,6 +61,8 @@ class Win32Backend final : public detail::Backend {
   DWORD loop_thread_;
   std::optional<WebViewRuntime> runtime_;
   std::map<std::wstring, HBRUSH> classes_;
+  std::map<UINT_PTR, std::function<void()>> timers_;
+  UINT_PTR last_timer_ = 0;
   unsigned next_id_ = 1;
   bool running_ = false;
   int exit_status_ = 0;

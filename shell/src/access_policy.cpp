@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "configuration.hpp"
 #include "platform/command_groups.hpp"
 
 namespace halvorine {
@@ -14,8 +15,6 @@ using platform::group_names::window;
 // so the remote application may close, minimise and move the window itself.
 constexpr std::array<std::string_view, 3> kExtraWindowCommands = {"close", "minimize",
                                                                   "start_dragging"};
-
-constexpr std::array<const char*, 4> kOpenableUrls = {"mailto:*", "tel:*", "http://*", "https://*"};
 
 std::vector<std::string> granted_commands() {
   std::vector<std::string> commands;
@@ -53,8 +52,7 @@ platform::AccessPolicy make_access_policy(std::string_view remote_origin) {
     policy.allowed.emplace(std::move(command), entries);
   }
 
-  platform::ScopeLists& links = policy.group_scopes[std::string(platform::group_names::opener)];
-  for (const char* pattern : kOpenableUrls) links.allow.push_back({{"url", pattern}});
+  policy.group_scopes[std::string(platform::group_names::opener)] = openable_urls();
   return policy;
 }
 

@@ -1,5 +1,7 @@
 #include "commands.hpp"
 
+#include "configuration.hpp"
+#include "platform/plugins/opener.hpp"
 #include "platform/system.hpp"
 #include "platform/window.hpp"
 
@@ -73,6 +75,13 @@ bool dispatch(platform::Invocation invocation, const UrlOpener& open_url) {
     auto url = decode_url_argument(invocation.body);
     if (!url) {
       responder.reject("invalid args `url` for command `open_url`: " + url.error().message);
+      return true;
+    }
+    // The remote application, or whatever got into it, must not start any program that the
+    // desktop has a scheme for: the URL leaves only as the opener plugin's links do.
+    static const platform::ScopeLists openable = openable_urls();
+    if (!platform::plugins::opener_scope_allows(openable, *url, std::nullopt)) {
+      responder.reject("Not allowed to open url " + *url);
       return true;
     }
     open_url(*url);

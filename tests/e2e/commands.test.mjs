@@ -231,7 +231,7 @@ describe('the remote application commands the window', { skip: notInNamespace },
       const rows = [
         { at: { x: 30, y: 20 }, moves: true, shows: 'the strip\'s left 60 px move the window too' },
         { at: { x: 950, y: 20 }, moves: true, shows: 'and so do its right 120 px' },
-        { at: { x: 500, y: 20 }, moves: true, shows: 'on the drag region both handles act, and the window moves once' },
+        { at: { x: 500, y: 20 }, moves: true, shows: 'on the drag region both listeners see the press, and the window moves once' },
         { at: { x: 30, y: 40 }, moves: true, shows: 'the strip is 40 px high' },
         { at: { x: 30, y: 41 }, moves: false, shows: 'one pixel below it nothing moves' },
         { at: { x: 500, y: 300 }, moves: false, shows: 'nor in the middle of the window' },

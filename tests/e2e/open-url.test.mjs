@@ -6,19 +6,24 @@ import { existsSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { launchLoaded, stopAll } from './lib/app.mjs';
+import { descendantsOf } from './lib/procfs.mjs';
 import { startDesktop } from './lib/display.mjs';
 import { notInNamespace } from './lib/env.mjs';
 import { startFixture } from './lib/fixture.mjs';
 import { waitFor } from './lib/process.mjs';
 
 const CUSTOM_SCHEME = 'halvorine-test';
+// Handlers of their own for schemes that must never leave the window, so that a hand-over
+// would be seen: the desktop asks a scheme's handler before it looks at a file's type.
+const KEPT_IN = [CUSTOM_SCHEME, 'file', 'javascript'];
 
 // How long a record that must open nothing is given to open something anyway, after a request
 // posted behind it has been handed over.
 const QUIET_MS = 1000;
 
-// Both listeners of the window's page act on each message, so each URL is handed over twice.
-const HANDOVERS_PER_MESSAGE = 2;
+// The loader page and the bridge script both listen for the messages; a second hand-over of
+// the same message would follow the first at once, well within this.
+const SECOND_HANDOVER_MS = 500;
 
 const hexOf = (launch) => launch.raw.map((arg) => arg.toString('hex'));
 
@@ -35,7 +40,7 @@ describe('the remote application opens URLs', { skip: notInNamespace }, () => {
     // the test looks.
     app = await launchLoaded(desktop.display, fixture, {
       urlHandler: true,
-      schemeHandlers: [CUSTOM_SCHEME],
+      schemeHandlers: KEPT_IN,
       inHome: true,
     });
     since = app.proc.startedAt;
@@ -47,16 +52,15 @@ describe('the remote application opens URLs', { skip: notInNamespace }, () => {
     await desktop?.stop();
   });
 
-  // Posts an open-URL record and waits until `handler` has been launched `count` more times;
-  // returns those launches.
-  async function open(url, handler, count = HANDOVERS_PER_MESSAGE) {
+  // Posts an open-URL record and waits until `handler` has been launched for it; returns every
+  // launch of the handler since the post, a second one included.
+  async function open(url, handler) {
     const before = app.launches(handler).length;
     await fixture.post({ type: 'openUrl', url }, { since });
-    await waitFor(`${count} hand-overs of ${JSON.stringify(url)}`, () => app.launches(handler).length >= before + count, {
+    await waitFor(`a hand-over of ${JSON.stringify(url)}`, () => app.launches(handler).length > before, {
       timeoutMs: 10000,
     });
-    // One more launch would come at once after the others.
-    await sleep(300);
+    await sleep(SECOND_HANDOVER_MS);
     return app.launches(handler).slice(before);
   }
 
@@ -83,10 +87,8 @@ describe('the remote application opens URLs', { skip: notInNamespace }, () => {
     for (const row of rows) {
       await t.test(row.shows, async () => {
         const launches = await open(row.url, 'web');
-        assert.deepEqual(launches.map((l) => l.argv), Array(HANDOVERS_PER_MESSAGE).fill([row.url]),
-          'the URL arrives as one argument, once per listener');
-        assert.deepEqual(launches.map(hexOf), Array(HANDOVERS_PER_MESSAGE).fill([Buffer.from(row.url).toString('hex')]),
-          'byte for byte');
+        assert.deepEqual(launches.map((l) => l.argv), [[row.url]], 'the URL arrives once, as one argument');
+        assert.deepEqual(launches.map(hexOf), [[Buffer.from(row.url).toString('hex')]], 'byte for byte');
         if (row.marker) assert.ok(!existsSync(marker(row.marker)), `${marker(row.marker)} was created`);
       });
     }
@@ -95,12 +97,25 @@ describe('the remote application opens URLs', { skip: notInNamespace }, () => {
     assert.ok(app.proc.running, app.proc.describe());
   });
 
-  test('a URL of another scheme reaches the handler registered for that scheme', async () => {
-    const url = `${CUSTOM_SCHEME}:thing`;
+  test('file:, javascript: and a custom scheme reach no handler and start no process', async (t) => {
+    const processes = () => descendantsOf(app.pid).map((p) => `${p.name} ${p.pid} ${p.start}`).sort();
+    const before = processes();
     const webBefore = app.launches('web').length;
-    const launches = await open(url, CUSTOM_SCHEME);
-    assert.deepEqual(launches.map((l) => l.argv), Array(HANDOVERS_PER_MESSAGE).fill([url]));
-    assert.equal(app.launches('web').length, webBefore, 'the web handler was not launched');
+    const refused = [
+      `file://${join(app.home, 'opened-web.jsonl')}`,
+      'javascript:alert(document.domain)',
+      `${CUSTOM_SCHEME}:thing`,
+    ];
+    for (const url of refused) await fixture.post({ type: 'openUrl', url }, { since });
+    // Handled in order: once this one is out, the others have had their turn.
+    const last = 'https://example.org/after-the-refused';
+    assert.deepEqual((await open(last, 'web')).map((l) => l.argv), [[last]]);
+    await sleep(QUIET_MS);
+    t.diagnostic(`refused: ${refused.join(' ')}`);
+    for (const scheme of KEPT_IN) assert.deepEqual(app.launches(scheme), [], `the ${scheme}: handler was launched`);
+    assert.equal(app.launches('web').length, webBefore + 1, 'the web handler got only the last URL');
+    // The web handler's own launch has ended by now; nothing else was started.
+    assert.deepEqual(processes(), before, 'processes under the program');
   });
 
   test('messages that are no open-URL request with a string url open nothing', async (t) => {
@@ -124,7 +139,7 @@ describe('the remote application opens URLs', { skip: notInNamespace }, () => {
     await sleep(QUIET_MS);
     const opened = app.launches('web').slice(before.web).map((l) => l.argv);
     t.diagnostic(`posted: ${rows.map((r) => r.shows).join('; ')}`);
-    assert.deepEqual(opened, Array(HANDOVERS_PER_MESSAGE).fill([url]), 'only the request posted last was handed over');
+    assert.deepEqual(opened, [[url]], 'only the request posted last was handed over');
     assert.equal(app.launches(CUSTOM_SCHEME).length, before.custom);
     assert.ok(app.proc.running, app.proc.describe());
   });

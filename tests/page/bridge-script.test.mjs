@@ -101,9 +101,10 @@ test('without a bridge object, each page function throws', (t) =>
 
 describe('in the loader page, next to its own listeners', () => {
   // Before the load the overlay is part of the document, so presses outside the drag region
-  // still reach the document; after it, the frame takes them.
+  // still reach the document; after it, the frame takes them. A press that both listeners see
+  // starts one move.
   const presses = [
-    { x: 500, y: 20, why: 'on the drag region', before: 2, after: 2 },
+    { x: 500, y: 20, why: 'on the drag region', before: 1, after: 1 },
     { x: 10, y: 20, why: 'left of the drag region', before: 1, after: 0 },
     { x: 500, y: 41, why: 'below the strip', before: 0, after: 0 },
   ];
@@ -123,16 +124,24 @@ describe('in the loader page, next to its own listeners', () => {
       }));
   }
 
-  test('both listeners act on each recognised message', (t) =>
-    withSession(browser, {}, async (s) => {
-      await s.goto('/');
-      const remote = await s.frame(`${REMOTE}/`);
-      await evaluateOk(s);
-      for (const message of RECOGNISED) {
-        await t.test(describeMessage(message), async () => {
-          await s.post(remote, message.data);
-          assert.deepEqual(await s.takeCalls(), [...message.calls, ...message.calls]);
+  // The shell may evaluate the script before the page's own script has run, or after it.
+  for (const order of ['after', 'before']) {
+    test(`each recognised message invokes its command once, the script evaluated ${order} the page's own`, (t) =>
+      withSession(browser, { bridgeAtStart: order === 'before' }, async (s) => {
+        await s.goto('/');
+        const remote = await s.frame(`${REMOTE}/`);
+        if (order === 'after') await evaluateOk(s);
+        assert.equal(await s.page.evaluate(() => typeof window.closeApp), 'function', 'the script is live');
+        for (const message of RECOGNISED) {
+          await t.test(describeMessage(message), async () => {
+            await s.post(remote, message.data);
+            assert.deepEqual(await s.takeCalls(), message.calls);
+          });
+        }
+        await t.test('a press on the drag region', async () => {
+          await s.mousedown(500, 20);
+          assert.deepEqual(await s.takeCalls(), [['start_drag']]);
         });
-      }
-    }));
+      }));
+  }
 });

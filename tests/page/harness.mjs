@@ -46,6 +46,7 @@ const remotePage = (nested) => html('Remote application',
 
 const FIXED = new Map([
   [`${LOCAL}/`, loaderPage],
+  [`${LOCAL}/?engine-stopped`, loaderPage],
   [`${LOCAL}/host`, hostPage],
   [`${NEAR}/`, html('Near miss')],
   [`${FOREIGN}/`, html('Foreign')],
@@ -108,6 +109,12 @@ class Session {
       return route.abort();
     });
     await this.context.addInitScript(instrument, { withBridge });
+    if (this.options.bridgeAtStart) {
+      // As in the shell, where the script can run when the document has just been committed,
+      // before the loader page's own script.
+      await this.context.addInitScript(
+        `if (window === window.top) (0, eval)(${JSON.stringify(bridgeScript)});`);
+    }
     if (fakeClock) {
       // Paused, so that nothing fires until a test moves the clock on.
       await this.context.clock.install({ time: 0 });
@@ -131,6 +138,12 @@ class Session {
 
   remoteRequests() {
     return this.requests.filter((url) => url === `${REMOTE}/`).length;
+  }
+
+  // What the desktop shell does when a frame's document could not be loaded at all.
+  reportFrameFailed(url) {
+    return this.page.evaluate((detail) =>
+      document.dispatchEvent(new CustomEvent('platform-frame-load-failed', { detail })), url);
   }
 
   tick(ms) {

@@ -3,7 +3,7 @@
 // and requests nothing but itself and the remote application.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { LOCAL, REMOTE, launch, until, withSession } from './harness.mjs';
+import { FOREIGN, LOCAL, REMOTE, launch, until, withSession } from './harness.mjs';
 import { RECOGNISED, testMessagesFromEachSender } from './frame-messages.mjs';
 
 let browser;
@@ -107,6 +107,48 @@ describe('loading', () => {
         await expectState(s, SHOWN, 'after the retried load');
       },
     },
+    {
+      name: 'a failure that the shell reports shows the error panel at once, and a later load still reveals the frame',
+      requests: [`${LOCAL}/`, `${REMOTE}/`],
+      async run(s) {
+        await s.tick(1000);
+        await s.reportFrameFailed(`${REMOTE}/`);
+        await expectState(s, FAILED, 'right after the report');
+        await s.releaseRemote();
+        await expectFadedIn(s);
+        await s.tick(300);
+        await expectState(s, SHOWN, '300 ms after the late load');
+      },
+    },
+    {
+      name: 'a reported failure of a document that is not the frame\'s changes nothing',
+      requests: [`${LOCAL}/`, `${REMOTE}/`],
+      async run(s) {
+        for (const url of [`${FOREIGN}/`, `${REMOTE}/other`, REMOTE, undefined]) await s.reportFrameFailed(url);
+        await expectState(s, LOADING, 'after the reports');
+        await s.tick(59_999);
+        await expectState(s, LOADING, 'at 59.999 s');
+        await s.tick(1);
+        await expectState(s, FAILED, 'at 60 s');
+      },
+    },
+    {
+      name: 'after a reported failure, Try Again allows a full 60 s of its own, and fails at once again while offline',
+      requests: [`${LOCAL}/`, `${REMOTE}/`, `${REMOTE}/`],
+      async run(s) {
+        await s.tick(1000);
+        await s.reportFrameFailed(`${REMOTE}/`);
+        await expectState(s, FAILED, 'after the first report');
+        await s.page.getByRole('button', { name: 'Try Again' }).click();
+        await until(() => s.remoteRequests() === 2, 'a second request for the remote application');
+        await expectState(s, LOADING, 'right after Try Again');
+        // The first wait would have ended here.
+        await s.tick(59_000);
+        await expectState(s, LOADING, '60 s after the page started, 59 s after Try Again');
+        await s.reportFrameFailed(`${REMOTE}/`);
+        await expectState(s, FAILED, 'after the second report');
+      },
+    },
   ];
 
   for (const { name, requests, run } of scenarios) {
@@ -116,6 +158,24 @@ describe('loading', () => {
       assert.deepEqual(s.requests, requests, 'the page loads nothing of its own');
     }));
   }
+
+  test('opened stopped, it shows the error panel at once and loads nothing until Try Again', () =>
+    withSession(browser, { holdRemote: true, fakeClock: true }, async (s) => {
+      await s.goto('/?engine-stopped');
+      await expectState(s, FAILED, 'at once');
+      await s.tick(120_000);
+      await expectState(s, FAILED, 'two minutes on');
+      assert.equal(s.remoteRequests(), 0, 'the remote application was not requested');
+      await s.page.getByRole('button', { name: 'Try Again' }).click();
+      await until(() => s.remoteRequests() === 1, 'a request for the remote application');
+      await expectState(s, LOADING, 'right after Try Again');
+      await s.tick(59_999);
+      await expectState(s, LOADING, '59.999 s after Try Again');
+      await s.releaseRemote();
+      await expectFadedIn(s);
+      await s.tick(300);
+      await expectState(s, SHOWN, 'after the load');
+    }));
 });
 
 describe('drag region in a 1000 x 600 window', () => {

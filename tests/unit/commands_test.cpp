@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "access_policy.hpp"
 #include "fake_window.hpp"
+#include "platform/command_groups.hpp"
+#include "platform/plugins/opener.hpp"
 
 namespace {
 
@@ -26,6 +29,10 @@ const platform::Answer kNull{true, "null"};
 
 platform::Answer invalid_url(const std::string& reason) {
   return {false, json("invalid args `url` for command `open_url`: " + reason).dump()};
+}
+
+platform::Answer not_allowed(const std::string& url) {
+  return {false, json("Not allowed to open url " + url).dump()};
 }
 
 std::vector<Case> cases() {
@@ -65,14 +72,76 @@ std::vector<Case> cases() {
        {},
        "mailto:a@b.test",
        kNull},
-      {"open_url passes an empty URL on", "open_url", json{{"url", ""}}, true, {}, "", kNull},
       {"open_url passes the text unchanged",
        "open_url",
-       json{{"url", " \"a&b|c^%20$(x)`y` \u00e9 "}},
+       json{{"url", "https://x.test/ \"a&b|c^%20$(x)`y` \u00e9 "}},
        true,
        {},
-       " \"a&b|c^%20$(x)`y` \u00e9 ",
+       "https://x.test/ \"a&b|c^%20$(x)`y` \u00e9 ",
        kNull},
+      {"open_url hands a phone number over",
+       "open_url",
+       json{{"url", "tel:+4930123"}},
+       true,
+       {},
+       "tel:+4930123",
+       kNull},
+      {"open_url hands plain http over",
+       "open_url",
+       json{{"url", "http://x.test/"}},
+       true,
+       {},
+       "http://x.test/",
+       kNull},
+      {"open_url refuses a file",
+       "open_url",
+       json{{"url", "file:///etc/passwd"}},
+       true,
+       {},
+       {},
+       not_allowed("file:///etc/passwd")},
+      {"open_url refuses script",
+       "open_url",
+       json{{"url", "javascript:alert(1)"}},
+       true,
+       {},
+       {},
+       not_allowed("javascript:alert(1)")},
+      {"open_url refuses a scheme that would start some program",
+       "open_url",
+       json{{"url", "halvorine-test:thing"}},
+       true,
+       {},
+       {},
+       not_allowed("halvorine-test:thing")},
+      {"open_url compares the scheme as text, before any parsing",
+       "open_url",
+       json{{"url", "HTTPS://x.test/"}},
+       true,
+       {},
+       {},
+       not_allowed("HTTPS://x.test/")},
+      {"open_url does not trim",
+       "open_url",
+       json{{"url", " https://x.test/"}},
+       true,
+       {},
+       {},
+       not_allowed(" https://x.test/")},
+      {"open_url refuses a scheme that only begins like one it takes",
+       "open_url",
+       json{{"url", "https-helper://x.test/"}},
+       true,
+       {},
+       {},
+       not_allowed("https-helper://x.test/")},
+      {"open_url refuses the empty URL",
+       "open_url",
+       json{{"url", ""}},
+       true,
+       {},
+       {},
+       not_allowed("")},
       {"an empty record has no url",
        "open_url",
        empty,
@@ -226,6 +295,27 @@ TEST(CommandHandler, TwoClosesInARowAreTwoRequestsEachAnswered) {
   }
   EXPECT_EQ(window.requests, (std::vector<std::string>{"request_close", "request_close"}));
   EXPECT_EQ(log.answers.size(), 2u);
+}
+
+TEST(CommandHandler, OpenUrlLetsOutExactlyWhatTheOpenerPluginsLinksMay) {
+  // One list serves both ways out; a URL that one of them takes and the other refuses would mean
+  // two lists again.
+  const platform::AccessPolicy policy = halvorine::make_access_policy("https://example.com");
+  const platform::ScopeLists* links = policy.group_scope(platform::group_names::opener);
+  ASSERT_NE(links, nullptr);
+  for (const char* url :
+       {"https://example.org/", "http://example.org/", "mailto:a@b.test", "tel:+1", "file:///x",
+        "javascript:void(0)", "ftp://x.test/", "halvorine-test:thing", "Mailto:a@b.test", "tel", "",
+        "about:blank", "data:text/html,x", "https:", "http:x"}) {
+    SCOPED_TRACE(url);
+    fakes::FakeWindow window("main");
+    fakes::AnswerLog log;
+    bool opened = false;
+    halvorine::dispatch(
+        platform::Invocation{"open_url", json{{"url", url}}, window.view(), log.responder(), {}},
+        [&](const std::string&) { opened = true; });
+    EXPECT_EQ(opened, platform::plugins::opener_scope_allows(*links, url, std::nullopt));
+  }
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ describe('halvorine.exe on the stand-in engine', () => {
     }
   });
 
-  test('a new window opens nothing of the engine\'s; its URL reaches the desktop only if the opener allows it', async () => {
+  test('a new window or a top-level navigation shows nothing in the window; its URL reaches the desktop only if the opener allows it', async () => {
     const run = launch((go) => [
       'await navigation-completed',
       go('start'),
@@ -95,6 +95,9 @@ describe('halvorine.exe on the stand-in engine', () => {
       'new-window file:///C:/windows/system32/notepad.exe',
       // In scope: the desktop's handler for https gets it.
       'new-window https://elsewhere.example/help?topic=a&b=c',
+      // The page takes the window's top-level document elsewhere: it stays, the URL leaves.
+      'navigate https://elsewhere.example/top',
+      'await navigation-completed',
       go('done'),
       'close-parent',
     ]);
@@ -110,14 +113,16 @@ describe('halvorine.exe on the stand-in engine', () => {
       const received = () => readdirSync(run.folder).filter((name) => /^received-\d+\.utf16$/.test(name))
         .map((name) => readFileSync(join(run.folder, name)).toString('utf16le'));
       // The refused ones came first: had either been handed over, its handler would be on record.
-      const got = await waitFor('the handler to be started', () => (received().length > 0 ? received() : null), { timeoutMs: 30000 });
-      assert.equal(got.length, 1, `one URL reached a handler: ${JSON.stringify(got)}`);
-      assert.match(got[0], /"https:\/\/elsewhere\.example\/help\?topic=a&b=c"$/);
+      const got = await waitFor('the handler to be started twice', () => (received().length > 1 ? received() : null), { timeoutMs: 30000 });
+      assert.deepEqual(got.map((line) => /"([^"]*)"$/.exec(line)?.[1]).sort(),
+        ['https://elsewhere.example/help?topic=a&b=c', 'https://elsewhere.example/top'],
+        `the two URLs in scope reached a handler, once each: ${JSON.stringify(got)}`);
+      assert.ok(run.record().some((line) => /^navigation-cancelled /.test(line)), 'the top-level navigation was turned down');
       const outcomes = run.record().filter((line) => line.startsWith('new-window-outcome'));
       assert.deepEqual(outcomes, Array(3).fill('new-window-outcome handled=true new_window=false engine_opens_popup=false'));
       run.signal('done');
       assert.equal((await run.app.waitExit(30000))?.code, 0, run.app.describe());
-      assert.equal(received().length, 1);
+      assert.equal(received().length, 2);
     } finally {
       await run.app.stop();
     }

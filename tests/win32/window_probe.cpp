@@ -37,7 +37,6 @@ struct ProbeHost final : platform::detail::Host {
   void bridge_message(platform::WebView&, std::string_view, std::string_view,
                       platform::detail::BridgeReply) override {}
   platform::AssetResponse serve_asset(std::string_view) override { return {}; }
-  void open_in_browser(std::string_view) override {}
   std::vector<platform::Window*> windows() override {
     return window ? std::vector<platform::Window*>{window} : std::vector<platform::Window*>{};
   }

@@ -39,6 +39,11 @@ const commands = {
     window.parent.postMessage(command.message, '*');
     ack(command);
   },
+  // Adds elements to the page, for the test to click on.
+  html(command) {
+    document.body.insertAdjacentHTML('beforeend', command.html);
+    ack(command);
+  },
   frame(command) {
     const frame = document.createElement('iframe');
     frame.style.display = 'none';
@@ -287,6 +292,11 @@ export class Fixture {
   // the page as waitForPage does.
   post(message, { since = 0, timeoutMs = 10000 } = {}) {
     return this.command({ op: 'post', message }, timeoutMs, since);
+  }
+
+  // The remote page adds html to its body.
+  addHtml(html, { since = 0, timeoutMs = 10000 } = {}) {
+    return this.command({ op: 'html', html }, timeoutMs, since);
   }
 
   // The remote page opens a frame of the foreign origin, whose page posts message to its top

@@ -83,3 +83,25 @@ export function classify(image) {
   const wrongColours = [...wrong].sort((a, b) => b[1] - a[1]).slice(0, 5);
   return { state, loader, remote, mixed, black, theme, wrongColours };
 }
+
+// What the loader overlay shows in a screenshot of exactly the window's area: 'spinner' (the
+// spinner alone on the loader colour), 'error' (the error panel, whose white "Try Again" button
+// lies below the middle, where the spinner never reaches), 'remote' (the remote page), or
+// 'other'.
+export function loaderState(image) {
+  const box = spinnerBox(image.width, image.height);
+  let whiteBelow = 0;
+  let whiteInBox = 0;
+  for (let y = 0, i = 0; y < image.height; y++) {
+    for (let x = 0; x < image.width; x++, i += 3) {
+      if (image.data[i] < 0xf0 || image.data[i + 1] < 0xf0 || image.data[i + 2] < 0xf0) continue;
+      if (y >= box.y + box.height) whiteBelow++;
+      else if (y >= box.y && x >= box.x && x < box.x + box.width) whiteInBox++;
+    }
+  }
+  if (whiteBelow > 1500) return 'error';
+  const { state } = classify(image);
+  if (state === 'remote') return 'remote';
+  if (state === 'loading' && whiteInBox > 20 && whiteBelow === 0) return 'spinner';
+  return 'other';
+}
