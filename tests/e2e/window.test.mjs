@@ -210,6 +210,8 @@ describe('the window', { skip: notInNamespace }, () => {
     test('is titled "Halvorine", undecorated, 1000 x 600 with min = max, focused and not maximized', async () => {
       assert.equal(facts.title, TITLE, 'title (_NET_WM_NAME)');
       assert.equal(facts.wmName, TITLE, 'title (WM_NAME)');
+      // The desktop entry's StartupWMClass: a task bar ties the window to the entry by it.
+      assert.equal(facts.wmClass, '"com.tarvessa.halvorine", "com.tarvessa.halvorine"', 'WM_CLASS (instance, class)');
       assert.deepEqual(await x11.windowsTitled(TITLE), [id], 'exactly one window has the title, and it is ours');
       assert.deepEqual(facts.size, SIZE, 'client area');
       assert.deepEqual(facts.minSize, SIZE, 'WM_NORMAL_HINTS minimum size');
