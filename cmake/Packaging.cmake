@@ -5,11 +5,12 @@ set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_VENDOR "${HALVORINE_COMPANY}")
 set(CPACK_PACKAGE_CONTACT "${HALVORINE_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${HALVORINE_SUMMARY}")
+# Lines of at most 79 characters: that is how the package's extended description is shown.
 set(CPACK_PACKAGE_DESCRIPTION
-    "${HALVORINE_DISPLAY_NAME} shows one remote web application in a borderless desktop window of
-fixed size, with a loading screen of its own and a way to try again when the application cannot
-be reached. The application can close and minimise the window and open links in the web
-browser.")
+    "${HALVORINE_DISPLAY_NAME} shows one remote web application in a borderless desktop
+window of fixed size, with a loading screen of its own and a way to try again
+when the application cannot be reached. The application can close and minimise
+the window and open links in the web browser.")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
