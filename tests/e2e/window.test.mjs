@@ -240,6 +240,21 @@ describe('the window', { skip: notInNamespace }, () => {
 
     test('frames the remote application and nothing else', async () => {
       await fixture.waitForPageLoaded({ since: app.proc.startedAt });
+      // With HALVORINE_E2E_SCREENSHOT=<file.png>, the window as the user sees it once the remote
+      // application is revealed is kept there: the picture in docs/ comes from this run.
+      const picture = process.env.HALVORINE_E2E_SCREENSHOT;
+      if (picture) {
+        const shot = async () => {
+          const g = await x11.geometry(id);
+          return x11.screenshot({ x: g.x, y: g.y, width: g.width, height: g.height });
+        };
+        await waitFor('the remote page to be revealed', async () => classify(await shot()).state === 'remote', {
+          timeoutMs: 10000,
+          intervalMs: 100,
+        });
+        await sleep(500);
+        await (await shot()).savePng(picture);
+      }
       const pages = fixture.pageRequests().filter((r) => r.at > app.proc.startedAt);
       assert.equal(pages.length, 1, 'the remote page was requested once');
       assert.equal(pages[0].headers['sec-fetch-dest'], 'iframe', 'the page was requested for a frame');
