@@ -93,8 +93,7 @@ namespace platform::detail {
 Result<std::unique_ptr<Backend>> make_backend(Host& host, const AppConfiguration& config) {
   // The desktop ties a window to its desktop entry by the program name: X11 WM_CLASS (instance
   // and class) and the Wayland app id. The entry is named after the identifier, so both are it.
-  const std::string& program =
-      config.identifier.empty() ? config.product_name : config.identifier;
+  const std::string& program = config.identifier.empty() ? config.product_name : config.identifier;
   if (!program.empty()) g_set_prgname(program.c_str());
   if (!config.product_name.empty()) g_set_application_name(config.product_name.c_str());
   // Command-line arguments are not the program's input: GTK gets none of them.
