@@ -98,8 +98,9 @@ Result<std::unique_ptr<Backend>> make_backend(Host& host, const AppConfiguration
   if (!config.product_name.empty()) g_set_application_name(config.product_name.c_str());
   // Command-line arguments are not the program's input: GTK gets none of them.
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
-  // GTK's own class is the program name with a capital first letter; only the exact name
-  // matches the entry. Set after gtk_init, which would put GTK's back.
+  // The Wayland app id is the program name as it is, but the X11 class is GTK's program class:
+  // the name with a capital first letter, which matches no entry. Set after gtk_init, which
+  // would put GTK's back.
   if (!program.empty()) gdk_set_program_class(program.c_str());
   return std::make_unique<gtk::GtkBackend>(host, config);
 }
