@@ -89,12 +89,17 @@ void GtkBackend::serve_request(WebKitURISchemeRequest* request, gpointer self) {
 namespace platform::detail {
 
 Result<std::unique_ptr<Backend>> make_backend(Host& host, const AppConfiguration& config) {
-  if (!config.product_name.empty()) {
-    g_set_prgname(config.product_name.c_str());
-    g_set_application_name(config.product_name.c_str());
-  }
+  // The desktop ties a window to its desktop entry by the program name: X11 WM_CLASS (instance
+  // and class) and the Wayland app id. The entry is named after the identifier, so both are it.
+  const std::string& program = config.identifier.empty() ? config.product_name : config.identifier;
+  if (!program.empty()) g_set_prgname(program.c_str());
+  if (!config.product_name.empty()) g_set_application_name(config.product_name.c_str());
   // Command-line arguments are not the program's input: GTK gets none of them.
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
+  // The Wayland app id is the program name as it is, but the X11 class is GTK's program class:
+  // the name with a capital first letter, which matches no entry. Set after gtk_init, which
+  // would put GTK's back.
+  if (!program.empty()) gdk_set_program_class(program.c_str());
   return std::make_unique<gtk::GtkBackend>(host, config);
 }
 

@@ -12,7 +12,7 @@ namespace {
 platform::WindowDefinition main_window() {
   platform::WindowDefinition window;  // the record's defaults, except:
   window.label = "main";
-  window.title = "Halvorine";
+  window.title = std::string(kDisplayName);
   window.width = 1000;
   window.height = 600;
   window.min_width = 1000;
@@ -40,10 +40,10 @@ platform::ScopeLists openable_urls() {
 
 platform::AppConfiguration make_configuration() {
   platform::AppConfiguration config;
-  config.product_name = "halvorine";
+  config.product_name = std::string(kProductName);
   // The version is a constant; a parse failure here is a build mistake, caught by the tests.
-  config.version = platform::SemanticVersion::parse("2.1.0").value_or(platform::SemanticVersion{});
-  config.identifier = "com.tarvessa.halvorine";
+  config.version = platform::SemanticVersion::parse(kVersion).value_or(platform::SemanticVersion{});
+  config.identifier = std::string(kIdentifier);
   config.windows = {main_window()};
   config.with_global_bridge = true;
   config.remote_url = std::string(kRemoteOrigin);

@@ -210,6 +210,8 @@ describe('the window', { skip: notInNamespace }, () => {
     test('is titled "Halvorine", undecorated, 1000 x 600 with min = max, focused and not maximized', async () => {
       assert.equal(facts.title, TITLE, 'title (_NET_WM_NAME)');
       assert.equal(facts.wmName, TITLE, 'title (WM_NAME)');
+      // The desktop entry's StartupWMClass: a task bar ties the window to the entry by it.
+      assert.equal(facts.wmClass, '"com.tarvessa.halvorine", "com.tarvessa.halvorine"', 'WM_CLASS (instance, class)');
       assert.deepEqual(await x11.windowsTitled(TITLE), [id], 'exactly one window has the title, and it is ours');
       assert.deepEqual(facts.size, SIZE, 'client area');
       assert.deepEqual(facts.minSize, SIZE, 'WM_NORMAL_HINTS minimum size');
@@ -238,6 +240,21 @@ describe('the window', { skip: notInNamespace }, () => {
 
     test('frames the remote application and nothing else', async () => {
       await fixture.waitForPageLoaded({ since: app.proc.startedAt });
+      // With HALVORINE_E2E_SCREENSHOT=<file.png>, the window as the user sees it once the remote
+      // application is revealed is kept there: the picture in docs/ comes from this run.
+      const picture = process.env.HALVORINE_E2E_SCREENSHOT;
+      if (picture) {
+        const shot = async () => {
+          const g = await x11.geometry(id);
+          return x11.screenshot({ x: g.x, y: g.y, width: g.width, height: g.height });
+        };
+        await waitFor('the remote page to be revealed', async () => classify(await shot()).state === 'remote', {
+          timeoutMs: 10000,
+          intervalMs: 100,
+        });
+        await sleep(500);
+        await (await shot()).savePng(picture);
+      }
       const pages = fixture.pageRequests().filter((r) => r.at > app.proc.startedAt);
       assert.equal(pages.length, 1, 'the remote page was requested once');
       assert.equal(pages[0].headers['sec-fetch-dest'], 'iframe', 'the page was requested for a frame');
