@@ -1,4 +1,5 @@
-// Evaluated once in the window's top-level document. It gives page script four window
+// Evaluated once in the window's top-level document (and once more in a document the window
+// loads again after its engine crashed). It gives page script four window
 // commands, makes the top 40 px of the window a move handle and forwards the remote
 // application's frame messages. It never checks for the bridge object: without it, a call
 // fails with a script error where it is made, and nothing else is affected.
