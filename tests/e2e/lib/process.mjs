@@ -100,13 +100,14 @@ export class Proc {
 
 // Runs a short command to its end with a deadline; the result carries stdout as a string, or
 // as a Buffer when binary is set.
-export function run(command, args, { env, timeoutMs = 10000, binary = false } = {}) {
+export function run(command, args, { env, cwd, timeoutMs = 10000, binary = false } = {}) {
   return new Promise((resolve, reject) => {
     execFile(
       command,
       args,
       {
         env: env ?? process.env,
+        cwd,
         timeout: timeoutMs,
         killSignal: 'SIGKILL',
         maxBuffer: 64 * 1024 * 1024,
