@@ -1,6 +1,5 @@
 #include "configuration.hpp"
 
-#include <array>
 #include <string_view>
 
 #include "halvorine/build_config.hpp"
@@ -25,18 +24,7 @@ platform::WindowDefinition main_window() {
   return window;
 }
 
-// Web pages, mail and phone calls; anything else (file:, javascript:, a custom scheme that
-// would start some program) stays inside.
-constexpr std::array<std::string_view, 4> kOpenableUrls = {"mailto:*", "tel:*", "http://*",
-                                                           "https://*"};
-
 }  // namespace
-
-platform::ScopeLists openable_urls() {
-  platform::ScopeLists scope;
-  for (std::string_view pattern : kOpenableUrls) scope.allow.push_back({{"url", pattern}});
-  return scope;
-}
 
 platform::AppConfiguration make_configuration() {
   platform::AppConfiguration config;
