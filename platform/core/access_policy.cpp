@@ -1,17 +1,46 @@
 #include "platform/access_policy.hpp"
 
 #include <algorithm>
+#include <array>
+#include <mutex>
 
 #include "platform/url_pattern.hpp"
 #include "platform/wildcard.hpp"
 
 namespace platform {
-namespace {
+namespace detail {
 
-bool origin_matches(const OriginRule& rule, const InvokeOrigin& origin) {
-  if (rule.kind == OriginRule::Kind::local) return origin.local;
-  return !origin.local && rule.pattern && rule.pattern->test(origin.url);
-}
+// A small ring of (origin, answer) pairs. Bounded: a page that keeps making up origins only
+// costs the test it would have cost anyway.
+struct OriginMemo {
+  struct Slot {
+    std::string origin;
+    bool admitted = false;
+  };
+  std::mutex lock;
+  std::array<Slot, 16> slots;
+  std::size_t used = 0;
+  std::size_t next = 0;
+
+  std::optional<bool> find(std::string_view origin) {
+    std::lock_guard guard(lock);
+    for (std::size_t i = 0; i < used; ++i) {
+      if (slots[i].origin == origin) return slots[i].admitted;
+    }
+    return std::nullopt;
+  }
+
+  void keep(std::string_view origin, bool admitted) {
+    std::lock_guard guard(lock);
+    slots[next] = Slot{std::string(origin), admitted};
+    next = (next + 1) % slots.size();
+    if (used < slots.size()) ++used;
+  }
+};
+
+}  // namespace detail
+
+namespace {
 
 bool any_matches(const std::vector<std::string>& patterns, std::string_view label) {
   return std::any_of(patterns.begin(), patterns.end(),
@@ -28,7 +57,7 @@ std::vector<const GrantEntry*> admitting(const std::vector<GrantEntry>& entries,
                                          const InvokeOrigin& origin) {
   std::vector<const GrantEntry*> admitted;
   for (const GrantEntry& entry : entries) {
-    if (!origin_matches(entry.origin, origin)) continue;
+    if (!entry.origin.admits(origin)) continue;
     // Web view patterns first; either kind of match admits.
     if (any_matches(entry.webviews, webview_label) || any_matches(entry.windows, window_label)) {
       admitted.push_back(&entry);
@@ -39,7 +68,7 @@ std::vector<const GrantEntry*> admitting(const std::vector<GrantEntry>& entries,
 
 }  // namespace
 
-OriginRule OriginRule::local() { return OriginRule{Kind::local, {}, nullptr}; }
+OriginRule OriginRule::local() { return OriginRule{Kind::local, {}, nullptr, nullptr}; }
 
 Result<OriginRule> OriginRule::remote(std::string_view pattern_text) {
   auto init = UrlPattern::parse_constructor_string(pattern_text);
@@ -56,7 +85,19 @@ Result<OriginRule> OriginRule::remote(std::string_view pattern_text) {
                 "\": " + compiled.error().message);
   }
   return OriginRule{Kind::remote, std::string(pattern_text),
-                    std::make_shared<const UrlPattern>(std::move(*compiled))};
+                    std::make_shared<const UrlPattern>(std::move(*compiled)),
+                    std::make_shared<detail::OriginMemo>()};
+}
+
+bool OriginRule::admits(const InvokeOrigin& origin) const {
+  if (kind == Kind::local) return origin.local;
+  if (origin.local || !pattern) return false;
+  if (!memo) return pattern->test(origin.url);
+  if (auto known = memo->find(origin.url)) return *known;
+  // Tested outside the memo's lock: the answer is the same whichever caller keeps it.
+  const bool admitted = pattern->test(origin.url);
+  memo->keep(origin.url, admitted);
+  return admitted;
 }
 
 OriginRule remote_origin_or_fatal(std::string_view pattern_text) {

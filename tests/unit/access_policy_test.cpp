@@ -176,6 +176,29 @@ TEST(OriginRule, WidensMissingComponentsOfARemotePatternOnly) {
   }
 }
 
+TEST(OriginRule, RemembersAnswersWithoutMixingThemUpAcrossManyOrigins) {
+  // More origins than the rule remembers, asked about in turn and again, by the rule and by a
+  // copy of it: each answer must stay the pattern's own, whichever answers were evicted.
+  const OriginRule rule = platform::remote_origin_or_fatal("https://example.com/*");
+  const OriginRule copy = rule;
+  std::vector<std::pair<std::string, bool>> origins = {{"https://example.com", true},
+                                                       {"https://EXAMPLE.com:443", true},
+                                                       {"https://example.com:8443", false}};
+  for (int i = 0; i < 40; ++i)
+    origins.emplace_back("https://host" + std::to_string(i) + ".test", false);
+  for (int round = 0; round < 3; ++round) {
+    for (const auto& [origin, admitted] : origins) {
+      SCOPED_TRACE(origin + " in round " + std::to_string(round));
+      EXPECT_EQ(rule.admits(InvokeOrigin{false, origin}), admitted);
+      EXPECT_EQ(copy.admits(InvokeOrigin{false, origin}), admitted);
+      // A remembered remote answer never admits the same text as a local document's.
+      EXPECT_FALSE(rule.admits(InvokeOrigin{true, origin}));
+    }
+  }
+  EXPECT_TRUE(OriginRule::local().admits(InvokeOrigin{true, kLocal}));
+  EXPECT_FALSE(OriginRule::local().admits(InvokeOrigin{false, kLocal}));
+}
+
 TEST(OriginRule, APatternThatDoesNotCompileIsAnErrorAndFatalAtStartUp) {
   EXPECT_FALSE(OriginRule::remote("/relative/*"));
   EXPECT_FALSE(OriginRule::remote("https://example.com/(unclosed"));

@@ -14,6 +14,9 @@
 namespace platform {
 
 class UrlPattern;
+namespace detail {
+struct OriginMemo;
+}
 
 // Where an invocation's document comes from: the shell's own local origin, or a remote origin
 // whose URL goes to the pattern test.
@@ -27,11 +30,18 @@ struct OriginRule {
   Kind kind = Kind::local;
   std::string pattern_text;                   // remote only
   std::shared_ptr<const UrlPattern> pattern;  // remote only, compiled once
+  // The pattern's last answers for a few origins, shared by the rule's copies (remote only).
+  std::shared_ptr<detail::OriginMemo> memo;
 
   static OriginRule local();
   // A rule for documents of a remote origin, from a URL pattern such as "https://example.com/*".
   // Missing or empty search and hash, and a missing, empty or "/" pathname, match anything.
   static Result<OriginRule> remote(std::string_view pattern_text);
+
+  // Whether the rule admits a document of `origin`. A remote rule remembers its answers for the
+  // last few origins it was asked about: a run's documents come from a handful of origins, and
+  // each test of the pattern parses the origin as a URL again.
+  bool admits(const InvokeOrigin& origin) const;
 };
 
 // remote() for a policy built at start-up: a pattern that does not compile ends the process.
