@@ -21,6 +21,13 @@ class ArrivalLog {
     if (!phases_.empty()) phases_.back().arrivals.push_back(Clock::now());
   }
 
+  // mark() for a log that counts every message, the mark's own too: that arrival belongs to no
+  // phase's round trips.
+  void mark_after_arrival(std::string label) {
+    if (!phases_.empty() && !phases_.back().arrivals.empty()) phases_.back().arrivals.pop_back();
+    mark(std::move(label));
+  }
+
   // {"page": <page>, "intervalsUs": {"<phase>": [..], ...}} for the phases whose label starts
   // with "sequential"; labels are plain ASCII words.
   std::string report(const std::string& page_json) const {

@@ -6,7 +6,8 @@
 //   report(text)   hands the page's own figures to the native side, which prints them
 (function () {
   'use strict';
-  var COMMANDS = ['show_window', 'no_such_command'];
+  // Answered, refused by the access policy (a window command it does not grant), and unknown.
+  var COMMANDS = ['show_window', 'window.set_size', 'no_such_command'];
   var WARM_UP = 300;
   var SEQUENTIAL = 3000; // one at a time: the latency of each
   var PIPELINED = 6000; // many at once: how many the bridge carries in a second

@@ -1,8 +1,11 @@
 // Halvorine's bridge under load: the product's context, command handler and setup step (as
 // shell/src/main.cpp puts them together), with a page of its own in place of the loader page.
-// The page times `show_window` and a name no handler knows (see bench.js); `bench_mark` starts
+// The page times `show_window`, a window command the policy refuses and a name no handler
+// knows (see bench.js); `bench_mark` starts
 // a phase of the native timing and `bench_report` hands over the page's figures, which this
 // program prints as one JSON line before it closes the window.
+
+#include <webkit2/webkit2.h>
 
 #include <cstdio>
 #include <optional>
@@ -48,14 +51,29 @@ std::string string_argument(const platform::InvokeBody& body, const char* key) {
   return value != args->end() && value->is_string() ? value->get<std::string>() : std::string();
 }
 
+// Every bridge message's arrival, before the platform decodes it: refused calls never reach a
+// command handler, yet their round trips are timed as well.
+gboolean on_any_bridge_message(GSignalInvocationHint*, guint, const GValue*, gpointer) {
+  arrivals.arrived();
+  return TRUE;
+}
+
+void time_every_bridge_message() {
+  // A class's signals exist once the class does; the reference is kept for the whole run.
+  g_type_class_ref(WEBKIT_TYPE_USER_CONTENT_MANAGER);
+  guint signal = g_signal_lookup("script-message-with-reply-received",
+                                 WEBKIT_TYPE_USER_CONTENT_MANAGER);
+  if (signal == 0) platform::fatal("the engine has no script-message-with-reply-received signal");
+  g_signal_add_emission_hook(signal, 0, on_any_bridge_message, nullptr, nullptr);
+}
+
 bool handle(platform::Invocation invocation) {
   const std::string& name = invocation.name;
   if (name != kMarkCommand && name != kReportCommand) {
-    arrivals.arrived();
     return halvorine::handle_command(std::move(invocation));
   }
   if (name == kMarkCommand) {
-    arrivals.mark(string_argument(invocation.body, "label"));
+    arrivals.mark_after_arrival(string_argument(invocation.body, "label"));
     invocation.responder.resolve("null");
     return true;
   }
@@ -69,6 +87,7 @@ bool handle(platform::Invocation invocation) {
 }  // namespace
 
 int main() {
+  time_every_bridge_message();
   platform::Builder builder = platform::Builder::with_defaults();
   builder.plugin(platform::plugins::opener());
   builder.invoke_handler(handle);

@@ -103,11 +103,45 @@ void reply_with(WebKitScriptMessageReply* reply, JSCValue* message, const char* 
   g_object_unref(answer);
 }
 
-// The raw round trip: answer every message at once with a short string.
+// What Halvorine answers each timed command with, so that page script settles every call of
+// the floors the way it settles Halvorine's: resolved with null, or rejected with the text.
+struct Answer {
+  const char* command;
+  bool ok;
+  const char* text;  // JSON
+};
+constexpr Answer kAnswers[] = {
+    {"show_window", true, "null"},
+    {"window.set_size", false, "\"Command window.set_size not allowed by ACL\""},
+    {"no_such_command", false, "\"Command no_such_command not found\""},
+};
+
+const Answer& answer_for(const char* message) {
+  for (const Answer& answer : kAnswers) {
+    char quoted[64];
+    std::snprintf(quoted, sizeof quoted, "\"cmd\":\"%s\"", answer.command);
+    if (std::strstr(message, quoted)) return answer;
+  }
+  return kAnswers[0];
+}
+
+// The raw round trip: answer every message at once with a fixed string. Through the relay the
+// page reads "<ok>:<JSON>"; a raw refusal is the engine's own rejection of the message's promise.
 gboolean on_call(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
-                 gpointer) {
+                 gpointer relay) {
   arrivals.arrived();
-  reply_with(reply, message, "1:null");
+  char* text = jsc_value_to_string(message);
+  const Answer& answer = answer_for(text);
+  g_free(text);
+  if (relay) {
+    char framed[96];
+    std::snprintf(framed, sizeof framed, "%d:%s", answer.ok ? 1 : 0, answer.text);
+    reply_with(reply, message, framed);
+  } else if (answer.ok) {
+    reply_with(reply, message, answer.text);
+  } else {
+    webkit_script_message_reply_return_error_message(reply, answer.text);
+  }
   return TRUE;
 }
 
@@ -152,7 +186,7 @@ int main(int argc, char** argv) {
       add_script(content, kRelayPageScript, nullptr);
     }
     g_signal_connect(content, "script-message-with-reply-received::floor", G_CALLBACK(on_call),
-                     nullptr);
+                     GINT_TO_POINTER(relay));
     webkit_user_content_manager_register_script_message_handler_with_reply(content, "floorMark",
                                                                            nullptr);
     g_signal_connect(content, "script-message-with-reply-received::floorMark", G_CALLBACK(on_mark),

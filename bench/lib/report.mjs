@@ -81,33 +81,36 @@ function bridgeFigures(runs, command) {
   return { p50: pick('p50'), p99: pick('p99'), perSecond: pick('perSecond'), sequentialPerSecond: pick('sequentialPerSecond'), resolved: perRun[0].resolved, calls: perRun[0].calls };
 }
 
-// The floors answer every name alike, so each of Halvorine's commands is set beside the floors'
-// figures for the same phase of the page's run (the same place in its garbage collection too).
+// The commands the page times: answered, refused by the policy, unknown. The floors answer each
+// with Halvorine's own answer, so page script settles every call alike on every path.
+const BRIDGE_COMMANDS = ['show_window', 'window.set_size', 'no_such_command'];
+
 function bridgeTable(bridge) {
   const inFlight = bridge.halvorine[0].page.inFlight;
   out(`### Bridge round trips from page script (${bridge.runs} runs each: medians)`);
   out();
   out(`| command | path | p50 | p99 | calls/s, one at a time | calls/s, ${inFlight} in flight | ` +
-    `÷ floor | ÷ relay floor | target ≥ 0.8 × floor | target p99 < 2 ms |`);
+    `÷ floor | ÷ relay floor | target ≥ 0.95 × relay floor | target p99 < 1 ms |`);
   out('|---|---|---|---|---|---|---|---|---|---|');
-  for (const command of ['show_window', 'no_such_command']) {
+  for (const command of BRIDGE_COMMANDS) {
     const floor = bridgeFigures(bridge.floor, command);
     const relay = bridge.relay?.length ? bridgeFigures(bridge.relay, command) : null;
     const row = (path, f, targets) => {
       const versus = (base) => (base ? `${fixed(f.perSecond / base.perSecond, 2)} ×` : '');
       out(`| \`${command}\` | ${path} | ${fixed(f.p50, 3)} ms | ${fixed(f.p99, 3)} ms | ` +
         `${fixed(f.sequentialPerSecond, 0)} | ${fixed(f.perSecond, 0)} | ${versus(floor)} | ${versus(relay)} | ` +
-        (targets ? `${verdict(f.perSecond / floor.perSecond >= 0.8)} | ${verdict(f.p99 < 2)} |` : ' | |'));
+        (targets ? `${verdict(relay && f.perSecond / relay.perSecond >= 0.95)} | ${verdict(f.p99 < 1)} |` : ' | |'));
     };
     row('Halvorine', bridgeFigures(bridge.halvorine, command), true);
     row('floor: raw script message', floor, false);
     if (relay) row('relay floor: two-world relay', relay, false);
   }
-  const shown = bridgeFigures(bridge.halvorine, 'show_window');
-  const unknown = bridgeFigures(bridge.halvorine, 'no_such_command');
+  const settled = BRIDGE_COMMANDS.map((command) => {
+    const f = bridgeFigures(bridge.halvorine, command);
+    return `\`${command}\` resolved ${f.resolved}, rejected ${f.calls - f.resolved} of ${f.calls}`;
+  });
   out();
-  out(`Halvorine's answers: \`show_window\` resolved ${shown.resolved} of ${shown.calls}, ` +
-    `the unknown command rejected ${unknown.calls - unknown.resolved} of ${unknown.calls}; ` +
+  out(`Halvorine's answers, one at a time: ${settled.join('; ')}; ` +
     `the page's clock steps by ${fixed(bridge.halvorine[0].page.clockStepMs, 3)} ms.`);
 }
 
@@ -123,7 +126,7 @@ function microTable(micro) {
     const name = b.run_name ?? b.name.replace(/_median$/, '');
     let target = '';
     if (name === 'serve/index.html') target = `≤ 50 µs: ${verdict(us <= 50)}`;
-    if (name.startsWith('policy/')) target = `≤ 1 µs: ${verdict(us <= 1)}`;
+    if (name.startsWith('policy/')) target = `≤ 0.2 µs: ${verdict(us <= 0.2)}`;
     const shown = us < 1 ? `${fixed(us * 1000, 0)} ns` : `${fixed(us, 2)} µs`;
     out(`| ${name} | ${shown} | ${target} |`);
   }
