@@ -10,7 +10,10 @@
 #include <string>
 
 #include "access_policy.hpp"
+#include "bridge.hpp"
+#include "commands.hpp"
 #include "context.hpp"
+#include "fake_window.hpp"
 #include "halvorine/build_config.hpp"
 #include "halvorine_assets/embedded_assets.hpp"
 #include "platform/access_policy.hpp"
@@ -65,6 +68,25 @@ void policy_check(benchmark::State& state, std::string command, platform::Invoke
 void pattern_test(benchmark::State& state, std::string url) {
   const platform::UrlPattern& pattern = *remote_rule().pattern;
   for (auto _ : state) benchmark::DoNotOptimize(pattern.test(url));
+}
+
+// One bridge message from the loader page, through the product's bridge, policy and command
+// handler, to the answer's text: the native work each round trip costs the main process.
+void bridge_receive(benchmark::State& state, std::string command) {
+  static platform::Context context = halvorine::make_context();
+  static std::vector<platform::Plugin> plugins;
+  static platform::InvokeHandler handler = halvorine::handle_command;
+  platform::detail::Bridge bridge(context, plugins, handler, std::string(kLocalOrigin));
+  fakes::FakeWindow window("main");
+  const std::string message =
+      std::string(kLocalOrigin) + "\n7:{\"cmd\":\"" + command + "\",\"args\":{}}";
+  std::size_t answered = 0;
+  for (auto _ : state) {
+    bridge.receive(window.view(), "app://localhost/index.html", message,
+                   [&](std::string text) { answered += text.size(); });
+    window.requests.clear();
+  }
+  benchmark::DoNotOptimize(answered);
 }
 
 // A pattern with regular-expression groups, against a short URL that it matches.
@@ -132,6 +154,11 @@ void register_all() {
                                "window.no_such_command", local);
   benchmark::RegisterBenchmark("policy/refused-foreign-origin", policy_check, granted,
                                platform::InvokeOrigin{false, "https://foreign.test/"});
+
+  for (const char* command : {"show_window", "window.set_size", "no_such_command"}) {
+    benchmark::RegisterBenchmark((std::string("bridge/receive-") + command).c_str(),
+                                 bridge_receive, std::string(command));
+  }
 
   benchmark::RegisterBenchmark("pattern/remote-root-matches", pattern_test, remote + "/");
   benchmark::RegisterBenchmark("pattern/remote-deep-url-matches", pattern_test,

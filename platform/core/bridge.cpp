@@ -104,6 +104,17 @@ InvokeOrigin Bridge::classify(std::string_view origin) const {
   return InvokeOrigin{origin == local_origin_, std::string(origin)};
 }
 
+bool Bridge::shows_origin(std::string_view document_url, std::string_view origin) {
+  std::lock_guard lock(document_lock_);
+  if (!last_document_origin_ || document_url != last_document_url_) {
+    last_document_url_ = document_url;
+    last_document_origin_ = document_origin(document_url);
+    // A URL without an origin is parsed again next time: it is no reason to keep anything.
+    if (!last_document_origin_) return false;
+  }
+  return origin == *last_document_origin_;
+}
+
 template <class Call>
 void Bridge::run_handler(Invocation invocation, Call&& call) {
   std::string name = invocation.name;
@@ -121,8 +132,7 @@ void Bridge::receive(WebView& webview, std::string_view document_url, std::strin
                           Answer answer) mutable { reply(encode_answer(id, answer)); });
   // The script half reads the origin where page script cannot change it; the engine knows
   // which document the view shows. A message on which they disagree is not acted on.
-  const std::optional<std::string> shown = document_origin(document_url);
-  if (parts.origin.empty() || !shown || parts.origin != *shown) {
+  if (parts.origin.empty() || !shows_origin(document_url, parts.origin)) {
     responder.reject("invalid invocation: the calling document's origin could not be verified");
     return;
   }

@@ -5,6 +5,7 @@
 // the access check, and routing to a plugin's group or to the application's command handler.
 
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,9 @@ class Bridge {
 
  private:
   InvokeOrigin classify(std::string_view origin) const;
+  // Whether the document at `document_url` has `origin`. Every message of a document names the
+  // same URL, so the origin of the last one is kept rather than parsed again.
+  bool shows_origin(std::string_view document_url, std::string_view origin);
   // Calls a handler with the bridge holding the answer channel; returns whether it took the call.
   template <class Call>
   void run_handler(Invocation invocation, Call&& call);
@@ -57,6 +61,9 @@ class Bridge {
   InvokeHandler& handler_;
   std::string local_origin_;
   std::mutex policy_lock_;  // checks take turns; no command ever runs under it
+  std::mutex document_lock_;
+  std::string last_document_url_;
+  std::optional<std::string> last_document_origin_;  // nothing: not parsed yet, or no origin
 };
 
 }  // namespace platform::detail
