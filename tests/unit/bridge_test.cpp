@@ -304,6 +304,8 @@ TEST_F(BridgeFixture, TakesMessagesOnlyFromTheDocumentTheEngineShowsAndFramesEac
        ":0:" + json("invalid invocation: the call has no id").dump(),
        {}},
   };
+  // One bridge takes the rows in turn, so each document's origin is checked right after
+  // another document's: what it knew of the last one must never answer for the next.
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     handled.clear();
