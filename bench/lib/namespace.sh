@@ -1,5 +1,5 @@
 # shellcheck shell=bash
-# Sourced by bench/run (and the other benchmark commands): the private mount + network namespace in which the remote
+# Sourced by bench/run and bench/soak: the private mount + network namespace in which the remote
 # application's host resolves to the TLS fixture of tests/e2e/lib/fixture.mjs and a throw-away
 # test CA is trusted (the arrangement of tests/e2e/run).
 
