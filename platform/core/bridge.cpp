@@ -10,30 +10,42 @@ namespace {
 
 using nlohmann::json;
 
-// Counts nesting without building anything and stops at the first level too deep.
-struct DepthCheck : nlohmann::json_sax<json> {
-  int depth = 0;
-  bool too_deep = false;
+// Builds the value as the parser reads it, and stops at the first level nested too deep: one
+// pass over the payload, and nothing too deep is ever built.
+class DepthLimitedBuilder {
+ public:
+  explicit DepthLimitedBuilder(json& out) : dom_(out, false) {}
 
+  bool too_deep() const { return too_deep_; }
+
+  bool null() { return dom_.null(); }
+  bool boolean(bool value) { return dom_.boolean(value); }
+  bool number_integer(json::number_integer_t value) { return dom_.number_integer(value); }
+  bool number_unsigned(json::number_unsigned_t value) { return dom_.number_unsigned(value); }
+  bool number_float(json::number_float_t value, const json::string_t& text) {
+    return dom_.number_float(value, text);
+  }
+  bool string(json::string_t& value) { return dom_.string(value); }
+  bool binary(json::binary_t& value) { return dom_.binary(value); }
+  bool start_object(std::size_t size) { return enter() && dom_.start_object(size); }
+  bool key(json::string_t& name) { return dom_.key(name); }
+  bool end_object() { return --depth_, dom_.end_object(); }
+  bool start_array(std::size_t size) { return enter() && dom_.start_array(size); }
+  bool end_array() { return --depth_, dom_.end_array(); }
+  bool parse_error(std::size_t position, const std::string& token,
+                   const nlohmann::detail::exception& error) {
+    return dom_.parse_error(position, token, error);
+  }
+
+ private:
   bool enter() {
-    if (++depth > kMaxArgumentDepth) too_deep = true;
-    return !too_deep;
+    if (++depth_ > kMaxArgumentDepth) too_deep_ = true;
+    return !too_deep_;
   }
-  bool null() override { return true; }
-  bool boolean(bool) override { return true; }
-  bool number_integer(number_integer_t) override { return true; }
-  bool number_unsigned(number_unsigned_t) override { return true; }
-  bool number_float(number_float_t, const string_t&) override { return true; }
-  bool string(string_t&) override { return true; }
-  bool binary(binary_t&) override { return true; }
-  bool start_object(std::size_t) override { return enter(); }
-  bool key(string_t&) override { return true; }
-  bool end_object() override { return --depth, true; }
-  bool start_array(std::size_t) override { return enter(); }
-  bool end_array() override { return --depth, true; }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-    return false;
-  }
+
+  nlohmann::detail::json_sax_dom_parser<json> dom_;
+  int depth_ = 0;
+  bool too_deep_ = false;
 };
 
 Result<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
@@ -65,14 +77,14 @@ Result<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
 }  // namespace
 
 Result<DecodedCall> decode_call(std::string_view payload) {
-  DepthCheck depth;
-  bool well_formed = json::sax_parse(payload, &depth, json::input_format_t::json, true);
-  if (depth.too_deep) {
+  json message;
+  DepthLimitedBuilder builder(message);
+  const bool well_formed = json::sax_parse(payload, &builder, json::input_format_t::json, true);
+  if (builder.too_deep()) {
     return fail("invalid invocation: arguments nested deeper than " +
                 std::to_string(kMaxArgumentDepth) + " levels");
   }
   if (!well_formed) return fail("invalid invocation: the payload is not valid JSON");
-  json message = json::parse(payload, nullptr, false);
   if (!message.is_object()) return fail("invalid invocation: the payload is not an object");
 
   auto cmd = message.find("cmd");
