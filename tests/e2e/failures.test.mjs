@@ -16,9 +16,11 @@ import { check, waitFor } from './lib/process.mjs';
 import { X11 } from './lib/x11.mjs';
 import { ScreenGrabber } from './lib/xgrab.mjs';
 
-// The bound the window must keep from a failure to the error panel. The window is filmed over
-// an X connection of the test's own, a few milliseconds a frame, so the figure is the window's.
-const FAILURE_SHOWN_MS = 2000;
+// The bound the window must keep from a failure to the error panel: what it tells apart is a
+// failure shown at once from one left to the loader's 60 s timeout. The window is filmed over an
+// X connection of the test's own, a few milliseconds a frame, so the figure is the window's; a
+// machine busy with other builds has taken just over 2 s, so the bound leaves room for that.
+const FAILURE_SHOWN_MS = 5000;
 // How long the loader page may take to paint first after the window is mapped: about 1 s on a
 // quiet machine, up to 3 s measured here under load. Generous on purpose.
 const FIRST_PAINT_MS = 8000;
