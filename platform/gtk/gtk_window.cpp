@@ -113,13 +113,20 @@ GtkWindowShell::GtkWindowShell(GtkBackend& backend, WebKitWebContext* context,
   create_toplevel(definition);
   apply_size(definition);
   set_icon(config.default_window_icon);
+  if (definition.background_color) paint_background(*definition.background_color);
+  // On screen before the web view is made: the window shows its background colour while the
+  // engine starts, and its first frame waits for none of it.
+  present(definition);
   install_page_scripts(scripts);
   WebKitWebView* view = create_web_view(context, definition);
-  if (definition.background_color) paint_background(*definition.background_color, view);
+  if (definition.background_color) {
+    const GdkRGBA colour = to_gdk(*definition.background_color);
+    webkit_web_view_set_background_color(view, &colour);
+  }
   if (definition.drag_drop_enabled) take_dropped_files(view);
   attach_web_view(view);
   load_first_page(definition.url);
-  present(definition);
+  show_web_view(definition);
 }
 
 void GtkWindowShell::create_toplevel(const WindowDefinition& definition) {
@@ -158,15 +165,35 @@ void GtkWindowShell::apply_size(const WindowDefinition& definition) {
   if (mask)
     gtk_window_set_geometry_hints(window_, nullptr, &hints, static_cast<GdkWindowHints>(mask));
   gtk_window_set_resizable(window_, definition.resizable);
+  // A window that cannot be resized takes its content's size, and it is shown before it has
+  // any content: the size is asked for on the window itself.
+  if (!definition.resizable) {
+    gtk_widget_set_size_request(GTK_WIDGET(window_), static_cast<int>(definition.width),
+                                static_cast<int>(definition.height));
+  }
 }
 
 void GtkWindowShell::set_icon(const RgbaImage& icon) {
   if (icon.width == 0) return;
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(
-      icon.pixels.data(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
-      static_cast<int>(icon.height), static_cast<int>(icon.width * 4), nullptr, nullptr);
-  gtk_window_set_icon(window_, pixbuf);
-  g_object_unref(pixbuf);
+  // Given once the window is on screen: a window manager reads and scales the icon of a window
+  // it is about to map before it maps it, and a large one holds up the first frame.
+  icon_ = &icon;
+  g_signal_connect(window_, "map-event", G_CALLBACK(on_first_map), this);
+}
+
+gboolean GtkWindowShell::on_first_map(GtkWidget*, GdkEvent*, gpointer self) {
+  auto* window = static_cast<GtkWindowShell*>(self);
+  g_signal_handlers_disconnect_by_func(window->window_, reinterpret_cast<gpointer>(on_first_map),
+                                       self);
+  if (const RgbaImage* icon = std::exchange(window->icon_, nullptr)) {
+    // The pixels are the configuration's, which outlives every window: no copy.
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(
+        icon->pixels.data(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon->width),
+        static_cast<int>(icon->height), static_cast<int>(icon->width * 4), nullptr, nullptr);
+    gtk_window_set_icon(window->window_, pixbuf);
+    g_object_unref(pixbuf);
+  }
+  return FALSE;
 }
 
 void GtkWindowShell::install_page_scripts(const detail::PageScripts& scripts) {
@@ -190,20 +217,15 @@ WebKitWebView* GtkWindowShell::create_web_view(WebKitWebContext* context,
   webkit_settings_set_enable_developer_extras(settings, definition.devtools.value_or(false));
   if (definition.user_agent)
     webkit_settings_set_user_agent(settings, definition.user_agent->c_str());
-  if (!definition.resizable) {
-    gtk_widget_set_size_request(GTK_WIDGET(view), static_cast<int>(definition.width),
-                                static_cast<int>(definition.height));
-  }
   return view;
 }
 
-void GtkWindowShell::paint_background(const Rgba& colour_value, WebKitWebView* view) {
+void GtkWindowShell::paint_background(const Rgba& colour_value) {
   static_assert(sizeof(GdkRGBA) == 4 * sizeof(double));
   auto* colour = new GdkRGBA(to_gdk(colour_value));
   g_object_set_data_full(G_OBJECT(window_), "platform-background", colour,
                          [](gpointer data) { delete static_cast<GdkRGBA*>(data); });
   set_background(GTK_WIDGET(window_), *colour);
-  webkit_web_view_set_background_color(view, colour);
   g_signal_connect(window_, "realize", G_CALLBACK(on_realize), colour);
 }
 
@@ -237,12 +259,16 @@ void GtkWindowShell::load_first_page(const WindowUrl& url) {
 void GtkWindowShell::present(const WindowDefinition& definition) {
   if (definition.maximized) gtk_window_maximize(window_);
   if (definition.fullscreen) gtk_window_fullscreen(window_);
-  if (definition.visible) {
-    gtk_widget_show_all(GTK_WIDGET(window_));
-    if (definition.focus) gtk_widget_grab_focus(GTK_WIDGET(view_->widget()));
-  } else {
-    gtk_widget_show(GTK_WIDGET(view_->widget()));
-  }
+  if (!definition.visible) return;
+  gtk_widget_show(GTK_WIDGET(window_));
+  // Sent now rather than when this turn of the event loop ends, so the window manager maps the
+  // window while the web view is being made.
+  gdk_display_flush(gtk_widget_get_display(GTK_WIDGET(window_)));
+}
+
+void GtkWindowShell::show_web_view(const WindowDefinition& definition) {
+  gtk_widget_show(GTK_WIDGET(view_->widget()));
+  if (definition.visible && definition.focus) gtk_widget_grab_focus(GTK_WIDGET(view_->widget()));
 }
 
 GtkWindowShell::~GtkWindowShell() {

@@ -82,14 +82,16 @@ class GtkWindowShell final : public Window {
   void create_toplevel(const WindowDefinition& definition);
   void apply_size(const WindowDefinition& definition);
   void set_icon(const RgbaImage& icon);
+  void paint_background(const Rgba& colour);
+  void present(const WindowDefinition& definition);
   void install_page_scripts(const detail::PageScripts& scripts);
   WebKitWebView* create_web_view(WebKitWebContext* context, const WindowDefinition& definition);
-  void paint_background(const Rgba& colour, WebKitWebView* view);
   void take_dropped_files(WebKitWebView* view);
   void attach_web_view(WebKitWebView* view);
   void load_first_page(const WindowUrl& url);
-  void present(const WindowDefinition& definition);
+  void show_web_view(const WindowDefinition& definition);
 
+  static gboolean on_first_map(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer self);
   static gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message,
                                     WebKitScriptMessageReply* reply, gpointer self);
@@ -117,6 +119,7 @@ class GtkWindowShell final : public Window {
   std::optional<GtkWebViewShell> view_;
   WebView* view_pointer_ = nullptr;
   std::optional<Press> last_press_;
+  const RgbaImage* icon_ = nullptr;  // the window's icon until the window is first mapped
   // Addresses that a frame has been allowed to navigate to and whose load has not started yet:
   // the engine tells which of its loads are a frame's document only this way.
   std::vector<std::string> navigations_;
