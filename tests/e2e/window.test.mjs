@@ -219,6 +219,10 @@ describe('the window', { skip: notInNamespace }, () => {
       assert.equal(facts.motifDecorations, 0, '_MOTIF_WM_HINTS asks for no decorations');
       assert.deepEqual(facts.frameExtents, [0, 0, 0, 0], 'the window manager drew no frame');
       assert.equal(facts.wmState, 'Normal', 'WM_STATE');
+      // Given once the window is mapped, for the task bar and the window switcher.
+      await waitFor('the window icon', async () => (await x11.iconSize(id)) === '256x256', {
+        timeoutMs: 5000,
+      });
       for (const state of ['MAXIMIZED_VERT', 'MAXIMIZED_HORZ', 'FULLSCREEN', 'HIDDEN', 'ABOVE', 'BELOW']) {
         assert.ok(!facts.netState.includes(`_NET_WM_STATE_${state}`), `_NET_WM_STATE has no ${state}`);
       }

@@ -203,6 +203,16 @@ export class X11 {
     };
   }
 
+  // "WxH" of the first image of the window's _NET_WM_ICON (only its first two numbers are read),
+  // or null without an icon.
+  async iconSize(id) {
+    const text = await this.tool('xprop', [
+      '-id', hex(id), '-len', '16', '-notype', '-f', '_NET_WM_ICON', '32c', ' = $0, $1', '_NET_WM_ICON',
+    ]);
+    const match = /_NET_WM_ICON = (\d+), (\d+)/.exec(text);
+    return match ? `${match[1]}x${match[2]}` : null;
+  }
+
   async activeWindow() {
     const value = (await this.rootProps(['_NET_ACTIVE_WINDOW'])).get('_NET_ACTIVE_WINDOW')?.value;
     const match = /0x[0-9a-f]+/i.exec(value ?? '');
