@@ -2,7 +2,8 @@
 // only: three pages, each with its own script and images beside a script all of them share,
 // about 2 MB in all. The first page (the frame's own address) goes on to the second and the
 // second to the third, as an application moves between its views; the third reports that the
-// sequence is done, then reloads itself once, from the HTTP cache as far as the engine takes it.
+// sequence is done, then reloads itself a few times, from the HTTP cache as far as the engine
+// takes it.
 //
 // Everything is generated at start from a fixed seed, so every run serves the same bytes.
 import { createHash } from 'node:crypto';
@@ -10,12 +11,15 @@ import { deflateSync } from 'node:zlib';
 import { SHELL_ORIGIN } from '../../tests/e2e/lib/fixture.mjs';
 
 export const PAGES = 3;
+// One reload alone is too short to time on a busy machine; the benchmark takes their median.
+export const RELOADS = 3;
 const IMAGES_PER_PAGE = 2;
 const IMAGE_SIZE = { width: 320, height: 240 };
 const SHARED_SCRIPT_FUNCTIONS = 1600; // about 400 kB
 const PAGE_SCRIPT_FUNCTIONS = 400; // about 100 kB each
 
-// The route the pages report their progress to: ?step=done, ?step=reloading, ?step=reloaded.
+// The route the pages report their progress to: ?step=done, then ?step=reloading&n=… and
+// ?step=reloaded&n=… for each reload.
 export const REPORT_PATH = '/__fixture/heavy';
 
 // xorshift32: the same numbers on every run.
@@ -111,8 +115,8 @@ img { width: 160px; height: 120px; }
 <script src="/heavy/view-${number}.js"></script>
 </head><body>${images}<div id="list"></div><script>
 'use strict';
-function heavyReport(step) {
-  fetch('${REPORT_PATH}?step=' + step + '&view=${number}', { method: 'POST', keepalive: true });
+function heavyReport(step, n) {
+  fetch('${REPORT_PATH}?step=' + step + '&n=' + (n || 0) + '&view=${number}', { method: 'POST', keepalive: true });
 }
 window.addEventListener('error', function (event) { heavyReport('error:' + encodeURIComponent(event.message)); });
 // Run a share of both scripts and lay out what they give, as a view shows its data.
@@ -131,12 +135,14 @@ window.addEventListener('load', function () {
 ${
   next
     ? `      location.href = '${next}';`
-    : `      var entry = performance.getEntriesByType('navigation')[0];
-      if (entry && entry.type === 'reload') {
-        heavyReport('reloaded');
-      } else {
-        heavyReport('done');
-        heavyReport('reloading');
+    : `      // The frame's name outlives its reloads: it counts them.
+      var entry = performance.getEntriesByType('navigation')[0];
+      var reloads = entry && entry.type === 'reload' ? Number(window.name.slice('reload-'.length)) : 0;
+      if (reloads) heavyReport('reloaded', reloads);
+      else heavyReport('done');
+      if (reloads < ${RELOADS}) {
+        window.name = 'reload-' + (reloads + 1);
+        heavyReport('reloading', reloads + 1);
         location.reload();
       }`
 }

@@ -16,7 +16,7 @@ import { startFixture } from '../../tests/e2e/lib/fixture.mjs';
 import { Proc, waitFor } from '../../tests/e2e/lib/process.mjs';
 import { ScreenGrabber } from '../../tests/e2e/lib/xgrab.mjs';
 import { X11 } from '../../tests/e2e/lib/x11.mjs';
-import { HeavyApp, PAGES, REPORT_PATH } from './heavy_app.mjs';
+import { HeavyApp, PAGES, RELOADS, REPORT_PATH } from './heavy_app.mjs';
 
 const [resultsDir, runsText] = process.argv.slice(2);
 const RUNS = Number(runsText ?? 5);
@@ -151,7 +151,7 @@ async function measureStart(program, { display, x11, grabber, fixture }) {
 }
 
 // The heavy application in the frame: exec until its third view is done, then that view's
-// reload, timed from its report that it is reloading to the reloaded view's report.
+// reloads, each timed from its report that it is reloading to the reloaded view's report.
 async function measureHeavy(program, { display, fixture }) {
   const requestsBefore = fixture.requests.length;
   const proc = new Proc(program.name, program.startup[0], program.startup.slice(1), {
@@ -160,27 +160,40 @@ async function measureHeavy(program, { display, fixture }) {
   const t0 = proc.startedAt;
   let children = [];
   try {
-    const step = (name) => {
+    const step = (name, n = 0) => {
       const reports = fixture.requests.slice(requestsBefore).filter((r) => r.path === REPORT_PATH && r.at > t0);
       const failure = reports.find((r) => r.query.includes('step=error'));
       if (failure) throw new Error(`the heavy application failed: ${decodeURIComponent(failure.query)}`);
-      return reports.find((r) => new URLSearchParams(r.query).get('step') === name);
+      return reports.find((r) => {
+        const query = new URLSearchParams(r.query);
+        return query.get('step') === name && Number(query.get('n')) === n;
+      });
     };
-    const probe = (name) => () => {
+    const probe = (name, n) => () => {
       if (!proc.running) throw new Error(`${program.name} ended\n${proc.describe()}`);
-      return step(name);
+      return step(name, n);
     };
-    const done = await waitFor(`${program.name}'s heavy sequence`, probe('done'), { timeoutMs: 60000, intervalMs: 5 });
-    const reloaded = await waitFor(`${program.name}'s reload`, probe('reloaded'), { timeoutMs: 60000, intervalMs: 5 });
-    const reloading = step('reloading');
-    const served = fixture.requests.slice(requestsBefore).filter((r) => r.at > reloading.at && r.path.startsWith('/heavy/'));
+    const done = await waitFor(`${program.name}'s heavy sequence`, probe('done', 0), { timeoutMs: 60000, intervalMs: 5 });
+    const reloadsMs = [];
+    let reloadRequests = 0;
+    for (let n = 1; n <= RELOADS; n++) {
+      const reloaded = await waitFor(`${program.name}'s reload ${n}`, probe('reloaded', n), { timeoutMs: 60000, intervalMs: 5 });
+      const reloading = step('reloading', n);
+      reloadsMs.push(reloaded.at - reloading.at);
+      if (n === 1) {
+        reloadRequests = fixture.requests
+          .slice(requestsBefore)
+          .filter((r) => r.at > reloading.at && r.at < reloaded.at && r.path.startsWith('/heavy/')).length;
+      }
+    }
     const read = await readMemory(program, proc);
     children = read.children;
     return {
       sequenceMs: done.at - t0,
-      reloadMs: reloaded.at - reloading.at,
-      // What the engine asked the server for again on reload (the rest came from its caches).
-      reloadRequests: served.length,
+      reloadMs: [...reloadsMs].sort((a, b) => a - b)[Math.floor(RELOADS / 2)],
+      reloadsMs,
+      // What the engine asked the server for again on the first reload (the rest came from its caches).
+      reloadRequests,
       ...read.memory,
     };
   } finally {
@@ -235,7 +248,7 @@ async function main() {
 
     heavy.active = true;
     for (const program of order) await measureHeavy(program, context);
-    const heavyRuns = { runs: RUNS, settleMs: SETTLE_MS, pages: PAGES, assetBytes: heavy.assetBytes, halvorine: [], floor: [] };
+    const heavyRuns = { runs: RUNS, settleMs: SETTLE_MS, pages: PAGES, reloads: RELOADS, assetBytes: heavy.assetBytes, halvorine: [], floor: [] };
     for (let i = 0; i < RUNS; i++) {
       for (const program of order) {
         const result = await measureHeavy(program, context);

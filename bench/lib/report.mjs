@@ -76,14 +76,14 @@ function heavyTable(heavy) {
   out();
   sideBySide(heavy, [
     [`exec → ${heavy.pages} views loaded in turn`, 'sequenceMs', 'ms', 1, 1.02],
-    ['reload of the last view', 'reloadMs', 'ms', 1, 1.02],
+    [`reload of the last view (median of ${heavy.reloads ?? 1} per start)`, 'reloadMs', 'ms', 1, 1.02],
     ['total: main process + engine children, RSS', 'totalRssKiB', 'MiB', MiB, 1.0],
   ]);
   const asked = (runs) => [...new Set(runs.map((r) => r.reloadRequests))].join('/');
   out();
   out(`${fixed(heavy.assetBytes / 2 ** 20, 2)} MiB of script and images over ${heavy.pages} views; ` +
-    `requests the reload sent to the server: Halvorine ${asked(heavy.halvorine)}, floor ${asked(heavy.floor)}; ` +
-    `memory read ${heavy.settleMs} ms after the reloaded view's report.`);
+    `requests the first reload sent to the server: Halvorine ${asked(heavy.halvorine)}, floor ${asked(heavy.floor)}; ` +
+    `memory read ${heavy.settleMs} ms after the last reloaded view's report.`);
 }
 
 function bridgeFigures(runs, command) {
