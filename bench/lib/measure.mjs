@@ -3,8 +3,9 @@
 //
 //   node measure.mjs <results dir> <runs>
 //
-// Writes startup.json and bridge.json into the results dir. Halvorine and the floor take turns,
-// each on a fresh profile, on one Xvfb + openbox display, against one fixture.
+// Writes startup.json, heavy.json and bridge.json into the results dir. Halvorine and the floor
+// take turns, each on a fresh profile, on one Xvfb + openbox display, against one fixture.
+// HALVORINE_BENCH_SKIP_BRIDGE=1 leaves the bridge runs out (for trying engine settings).
 import { mkdtempSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -15,6 +16,7 @@ import { startFixture } from '../../tests/e2e/lib/fixture.mjs';
 import { Proc, waitFor } from '../../tests/e2e/lib/process.mjs';
 import { ScreenGrabber } from '../../tests/e2e/lib/xgrab.mjs';
 import { X11 } from '../../tests/e2e/lib/x11.mjs';
+import { HeavyApp, PAGES, RELOADS, REPORT_PATH } from './heavy_app.mjs';
 
 const [resultsDir, runsText] = process.argv.slice(2);
 const RUNS = Number(runsText ?? 5);
@@ -22,6 +24,7 @@ const build = resolve(process.env.HALVORINE_BENCH_BUILD ?? 'build-bench');
 // Memory is read this long after the frame's load event, once the engine has settled.
 const SETTLE_MS = 1000;
 const BRIDGE_RUNS = 5;
+const SKIP_BRIDGE = process.env.HALVORINE_BENCH_SKIP_BRIDGE === '1';
 
 const programs = {
   halvorine: { name: 'Halvorine', startup: [join(build, 'shell/halvorine')], bridge: [join(build, 'bench/halvorine_bridge')] },
@@ -91,6 +94,25 @@ async function stopWithChildren(proc, children) {
   }
 }
 
+// Main process (current and peak) and its descendants, once the engine has settled.
+async function readMemory(program, proc) {
+  await sleep(SETTLE_MS);
+  const children = descendants(proc.pid);
+  if (!proc.running) throw new Error(`${program.name} ended before its memory was read\n${proc.describe()}`);
+  const mainRssKiB = statusKiB(proc.pid, 'VmRSS');
+  const childRssKiB = children.reduce((sum, pid) => sum + statusKiB(pid, 'VmRSS'), 0);
+  return {
+    children,
+    memory: {
+      mainPeakRssKiB: statusKiB(proc.pid, 'VmHWM'),
+      mainRssKiB,
+      childRssKiB,
+      totalRssKiB: mainRssKiB + childRssKiB,
+      childCount: children.length,
+    },
+  };
+}
+
 async function measureStart(program, { display, x11, grabber, fixture }) {
   const mapsBefore = grabber.maps.length;
   const requestsBefore = fixture.requests.length;
@@ -120,16 +142,59 @@ async function measureStart(program, { display, x11, grabber, fixture }) {
       intervalMs: 5,
     });
     const framePage = fixture.pageRequests().find((r) => r.at > t0);
-    await sleep(SETTLE_MS);
-    children = descendants(proc.pid);
-    if (!proc.running) throw new Error(`${program.name} ended before its memory was read\n${proc.describe()}`);
+    const read = await readMemory(program, proc);
+    children = read.children;
+    return { mappedMs: map.at - t0, loaderMs: framePage.at - t0, frameMs: frameLoaded.at - t0, ...read.memory };
+  } finally {
+    await stopWithChildren(proc, children.length ? children : descendants(proc.pid));
+  }
+}
+
+// The heavy application in the frame: exec until its third view is done, then that view's
+// reloads, each timed from its report that it is reloading to the reloaded view's report.
+async function measureHeavy(program, { display, fixture }) {
+  const requestsBefore = fixture.requests.length;
+  const proc = new Proc(program.name, program.startup[0], program.startup.slice(1), {
+    env: environment(display, `${program.name.toLowerCase().replace(/\W+/g, '-')}-heavy`),
+  });
+  const t0 = proc.startedAt;
+  let children = [];
+  try {
+    const step = (name, n = 0) => {
+      const reports = fixture.requests.slice(requestsBefore).filter((r) => r.path === REPORT_PATH && r.at > t0);
+      const failure = reports.find((r) => r.query.includes('step=error'));
+      if (failure) throw new Error(`the heavy application failed: ${decodeURIComponent(failure.query)}`);
+      return reports.find((r) => {
+        const query = new URLSearchParams(r.query);
+        return query.get('step') === name && Number(query.get('n')) === n;
+      });
+    };
+    const probe = (name, n) => () => {
+      if (!proc.running) throw new Error(`${program.name} ended\n${proc.describe()}`);
+      return step(name, n);
+    };
+    const done = await waitFor(`${program.name}'s heavy sequence`, probe('done', 0), { timeoutMs: 60000, intervalMs: 5 });
+    const reloadsMs = [];
+    let reloadRequests = 0;
+    for (let n = 1; n <= RELOADS; n++) {
+      const reloaded = await waitFor(`${program.name}'s reload ${n}`, probe('reloaded', n), { timeoutMs: 60000, intervalMs: 5 });
+      const reloading = step('reloading', n);
+      reloadsMs.push(reloaded.at - reloading.at);
+      if (n === 1) {
+        reloadRequests = fixture.requests
+          .slice(requestsBefore)
+          .filter((r) => r.at > reloading.at && r.at < reloaded.at && r.path.startsWith('/heavy/')).length;
+      }
+    }
+    const read = await readMemory(program, proc);
+    children = read.children;
     return {
-      mappedMs: map.at - t0,
-      loaderMs: framePage.at - t0,
-      frameMs: frameLoaded.at - t0,
-      mainPeakRssKiB: statusKiB(proc.pid, 'VmHWM'),
-      childRssKiB: children.reduce((sum, pid) => sum + statusKiB(pid, 'VmRSS'), 0),
-      childCount: children.length,
+      sequenceMs: done.at - t0,
+      reloadMs: [...reloadsMs].sort((a, b) => a - b)[Math.floor(RELOADS / 2)],
+      reloadsMs,
+      // What the engine asked the server for again on the first reload (the rest came from its caches).
+      reloadRequests,
+      ...read.memory,
     };
   } finally {
     await stopWithChildren(proc, children.length ? children : descendants(proc.pid));
@@ -162,6 +227,8 @@ async function main() {
   mkdirSync(resultsDir, { recursive: true });
   const desktop = await startDesktop();
   const fixture = await startFixture();
+  const heavy = new HeavyApp();
+  fixture.use((req, res, url) => heavy.handle(req, res, url));
   const grabber = await ScreenGrabber.open(desktop.display);
   grabber.watchMaps();
   const context = { display: desktop.display, x11: new X11(desktop.display), grabber, fixture };
@@ -179,6 +246,20 @@ async function main() {
     }
     writeFileSync(join(resultsDir, 'startup.json'), JSON.stringify(startup, null, 1));
 
+    heavy.active = true;
+    for (const program of order) await measureHeavy(program, context);
+    const heavyRuns = { runs: RUNS, settleMs: SETTLE_MS, pages: PAGES, reloads: RELOADS, assetBytes: heavy.assetBytes, halvorine: [], floor: [] };
+    for (let i = 0; i < RUNS; i++) {
+      for (const program of order) {
+        const result = await measureHeavy(program, context);
+        heavyRuns[program === programs.halvorine ? 'halvorine' : 'floor'].push(result);
+        process.stderr.write(`heavy ${program.name} ${i + 1}/${RUNS}: ${JSON.stringify(result)}\n`);
+      }
+    }
+    heavy.active = false;
+    writeFileSync(join(resultsDir, 'heavy.json'), JSON.stringify(heavyRuns, null, 1));
+
+    if (SKIP_BRIDGE) return;
     const bridge = { runs: BRIDGE_RUNS, halvorine: [], floor: [], relay: [] };
     for (let i = 0; i < BRIDGE_RUNS; i++) {
       for (const key of ['halvorine', 'floor', 'relay']) {

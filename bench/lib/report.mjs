@@ -36,32 +36,54 @@ function machine() {
     `GTK ${tool('pkg-config', ['--modversion', 'gtk+-3.0'])}; ${new Date().toISOString().slice(0, 16).replace('T', ' ')} UTC`;
 }
 
-function startupTable(startup) {
-  const figures = [
-    ['exec → window mapped', 'mappedMs', 'ms', 1],
-    ['exec → loader page loaded', 'loaderMs', 'ms', 1],
-    ['exec → remote frame loaded', 'frameMs', 'ms', 1],
-    ['main process, peak RSS', 'mainPeakRssKiB', 'MiB', 1 / 1024],
-    ['engine child processes, RSS', 'childRssKiB', 'MiB', 1 / 1024],
-  ];
-  out(`### Start-up and memory (${startup.runs} alternating runs each: median, min–max)`);
-  out();
-  out('| figure | Halvorine | floor | Halvorine / floor | target ≤ 1.05 |');
+// One row per figure: each program's median with min–max, their ratio and its target.
+function sideBySide(runs, figures) {
+  out('| figure | Halvorine | floor | Halvorine / floor | target |');
   out('|---|---|---|---|---|');
-  for (const [label, key, unit, scale] of figures) {
-    const cell = (runs) => {
-      const values = runs.map((r) => r[key] * scale);
+  for (const [label, key, unit, scale, target] of figures) {
+    const cell = (list) => {
+      const values = list.map((r) => r[key] * scale);
       return { median: median(values), text: `${fixed(median(values), 0)} ${unit} (${fixed(Math.min(...values), 0)}–${fixed(Math.max(...values), 0)})` };
     };
-    const h = cell(startup.halvorine);
-    const f = cell(startup.floor);
+    const h = cell(runs.halvorine);
+    const f = cell(runs.floor);
     const ratio = h.median / f.median;
-    out(`| ${label} | ${h.text} | ${f.text} | ${fixed(ratio, 3)} | ${verdict(ratio <= 1.05)} |`);
+    out(`| ${label} | ${h.text} | ${f.text} | ${fixed(ratio, 3)} | ≤ ${fixed(target, 2)}: ${verdict(ratio <= target)} |`);
   }
+}
+
+const MiB = 1 / 1024;
+
+function startupTable(startup) {
+  out(`### Start-up and memory (${startup.runs} alternating runs each: median, min–max)`);
+  out();
+  sideBySide(startup, [
+    ['exec → window mapped', 'mappedMs', 'ms', 1, 1.05],
+    ['exec → loader page loaded', 'loaderMs', 'ms', 1, 1.05],
+    ['exec → remote frame loaded', 'frameMs', 'ms', 1, 1.05],
+    ['main process, peak RSS', 'mainPeakRssKiB', 'MiB', MiB, 1.05],
+    ['engine child processes, RSS', 'childRssKiB', 'MiB', MiB, 1.05],
+    ['total: main process + engine children, RSS', 'totalRssKiB', 'MiB', MiB, 1.0],
+  ].filter(([, key]) => startup.halvorine.every((r) => key in r)));
   const children = (runs) => [...new Set(runs.map((r) => r.childCount))].join('/');
   out();
   out(`Child processes counted: Halvorine ${children(startup.halvorine)}, floor ${children(startup.floor)}; ` +
     `memory read ${startup.settleMs} ms after the frame's load event.`);
+}
+
+function heavyTable(heavy) {
+  out(`### Heavier remote application (${heavy.runs} alternating runs each: median, min–max)`);
+  out();
+  sideBySide(heavy, [
+    [`exec → ${heavy.pages} views loaded in turn`, 'sequenceMs', 'ms', 1, 1.02],
+    [`reload of the last view (median of ${heavy.reloads ?? 1} per start)`, 'reloadMs', 'ms', 1, 1.02],
+    ['total: main process + engine children, RSS', 'totalRssKiB', 'MiB', MiB, 1.0],
+  ]);
+  const asked = (runs) => [...new Set(runs.map((r) => r.reloadRequests))].join('/');
+  out();
+  out(`${fixed(heavy.assetBytes / 2 ** 20, 2)} MiB of script and images over ${heavy.pages} views; ` +
+    `requests the first reload sent to the server: Halvorine ${asked(heavy.halvorine)}, floor ${asked(heavy.floor)}; ` +
+    `memory read ${heavy.settleMs} ms after the last reloaded view's report.`);
 }
 
 function bridgeFigures(runs, command) {
@@ -137,10 +159,14 @@ out();
 out(`Machine: ${machine()}.`);
 out();
 const startup = read('startup.json');
+const heavy = read('heavy.json');
 const bridge = read('bridge.json');
 const micro = read('micro.json');
 if (startup) startupTable(startup);
 else out('Start-up: not measured (see bench/run output).');
+out();
+if (heavy) heavyTable(heavy);
+else out('Heavier remote application: not measured (see bench/run output).');
 out();
 if (bridge) bridgeTable(bridge);
 else out('Bridge: not measured (see bench/run output).');

@@ -105,6 +105,13 @@ export class Fixture {
     this.acks = new Map(); // command id -> resolve
     this.pageDelayMs = 0; // Infinity withholds the page until releasePage()
     this.withheld = new Set();
+    this.routes = []; // (req, res, url) => true when answered; asked first, for the remote origin
+  }
+
+  // Adds routes of the remote application's own (the benchmarks' heavier pages).
+  use(handler) {
+    this.routes.push(handler);
+    return this;
   }
 
   async start() {
@@ -182,6 +189,7 @@ export class Fixture {
     const isRemote = origin === this.remoteOrigin;
     const isForeign = origin === this.foreignOrigin;
     const route = `${req.method} ${url.pathname}`;
+    if (isRemote && this.routes.some((handler) => handler(req, res, url))) return;
 
     if (route === 'POST /__fixture/ack') {
       const body = JSON.parse((await readBody(req)) || '{}');
