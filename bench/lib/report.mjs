@@ -58,9 +58,9 @@ function startupTable(startup) {
   out(`### Start-up and memory (${startup.runs} alternating runs each: median, min–max)`);
   out();
   sideBySide(startup, [
-    ['exec → window mapped', 'mappedMs', 'ms', 1, 1.05],
+    ['exec → window mapped', 'mappedMs', 'ms', 1, 1.0],
     ['exec → loader page loaded', 'loaderMs', 'ms', 1, 1.05],
-    ['exec → remote frame loaded', 'frameMs', 'ms', 1, 1.05],
+    ['exec → remote frame loaded', 'frameMs', 'ms', 1, 1.0],
     ['main process, peak RSS', 'mainPeakRssKiB', 'MiB', MiB, 1.05],
     ['engine child processes, RSS', 'childRssKiB', 'MiB', MiB, 1.05],
     ['total: main process + engine children, RSS', 'totalRssKiB', 'MiB', MiB, 1.0],
