@@ -1,16 +1,14 @@
 // What the remote application's frame messages do to the window, who may send them, and moving
 // the window by its top strip.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { launch, launchLoaded, stopAll } from './lib/app.mjs';
-import { startDesktop } from './lib/display.mjs';
+import { launch, launchLoaded } from './lib/app.mjs';
 import { notInNamespace } from './lib/env.mjs';
-import { startFixture } from './lib/fixture.mjs';
 import { classify } from './lib/paint.mjs';
 import { descendantsOf, stillRunning } from './lib/procfs.mjs';
 import { waitFor } from './lib/process.mjs';
-import { X11 } from './lib/x11.mjs';
+import { desktopWithFixture } from './lib/suite.mjs';
 
 // How long a message that must do nothing is given to do something anyway. Each test that
 // relies on it shows, in the same window, that a message that does act acts well within it.
@@ -64,16 +62,8 @@ describe('the remote application commands the window', { skip: notInNamespace },
   let fixture;
   let x11;
 
-  before(async () => {
-    desktop = await startDesktop();
-    x11 = new X11(desktop.display);
-    fixture = await startFixture();
-  });
-
-  after(async () => {
-    await stopAll();
-    await fixture?.stop();
-    await desktop?.stop();
+  desktopWithFixture((made) => {
+    ({ desktop, fixture, x11 } = made);
   });
 
   test('"close" ends the process with status 0 and leaves none of its child processes running', async (t) => {

@@ -1,17 +1,15 @@
 // The engine's web process ending abnormally: the window loads the remote application again,
 // and a page that keeps bringing the engine down ends on the error panel instead of a loop.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { launchLoaded, stopAll } from './lib/app.mjs';
-import { startDesktop } from './lib/display.mjs';
+import { launchLoaded } from './lib/app.mjs';
 import { notInNamespace, workDir } from './lib/env.mjs';
-import { startFixture } from './lib/fixture.mjs';
 import { loaderState } from './lib/paint.mjs';
 import { descendantsOf, stillRunning } from './lib/procfs.mjs';
 import { waitFor } from './lib/process.mjs';
-import { X11 } from './lib/x11.mjs';
+import { desktopWithFixture } from './lib/suite.mjs';
 
 // The bound the issue sets from a crash to the remote application loaded again; the reload
 // itself starts at once, and a loaded machine takes 1 to 3 s to load the two pages.
@@ -49,16 +47,8 @@ describe('the web process ends abnormally', { skip: notInNamespace }, () => {
   let fixture;
   let x11;
 
-  before(async () => {
-    desktop = await startDesktop();
-    x11 = new X11(desktop.display);
-    fixture = await startFixture();
-  });
-
-  after(async () => {
-    await stopAll();
-    await fixture?.stop();
-    await desktop?.stop();
+  desktopWithFixture((made) => {
+    ({ desktop, fixture, x11 } = made);
   });
 
   async function shot(app, name) {

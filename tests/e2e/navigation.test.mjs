@@ -1,16 +1,14 @@
 // Links and scripts of the remote application that would open a new window or replace the
 // loader page: the loader page stays, no second window appears, and what leaves goes to the
 // desktop's default handler once, when the opener's scope lets it out.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { launchLoaded, stopAll } from './lib/app.mjs';
-import { startDesktop } from './lib/display.mjs';
+import { launchLoaded } from './lib/app.mjs';
 import { notInNamespace } from './lib/env.mjs';
-import { startFixture } from './lib/fixture.mjs';
 import { loaderState } from './lib/paint.mjs';
 import { waitFor } from './lib/process.mjs';
-import { X11 } from './lib/x11.mjs';
+import { desktopWithFixture } from './lib/suite.mjs';
 
 const CUSTOM_SCHEME = 'halvorine-test';
 // A second hand-over, or a second window, would follow the first at once, well within this.
@@ -39,16 +37,8 @@ describe('the remote application opens windows and navigates the top', { skip: n
   let fixture;
   let x11;
 
-  before(async () => {
-    desktop = await startDesktop();
-    x11 = new X11(desktop.display);
-    fixture = await startFixture();
-  });
-
-  after(async () => {
-    await stopAll();
-    await fixture?.stop();
-    await desktop?.stop();
+  desktopWithFixture((made) => {
+    ({ desktop, fixture, x11 } = made);
   });
 
   test('new windows and top navigations leave through the default handler once, or not at all, and the loader page stays', async (t) => {

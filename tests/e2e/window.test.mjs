@@ -3,14 +3,12 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { launch, SIZE, stopAll, TITLE } from './lib/app.mjs';
-import { startDesktop } from './lib/display.mjs';
+import { launch, SIZE, TITLE } from './lib/app.mjs';
 import { notInNamespace, workDir } from './lib/env.mjs';
-import { startFixture } from './lib/fixture.mjs';
 import { waitFor } from './lib/process.mjs';
+import { desktopWithFixture } from './lib/suite.mjs';
 import { classify } from './lib/paint.mjs';
 import { ScreenGrabber } from './lib/xgrab.mjs';
-import { X11 } from './lib/x11.mjs';
 
 // What must be the same on every start, whatever the command line says.
 async function windowFacts(x11, id) {
@@ -124,16 +122,8 @@ describe('the window', { skip: notInNamespace }, () => {
   let fixture;
   let x11;
 
-  before(async () => {
-    desktop = await startDesktop();
-    x11 = new X11(desktop.display);
-    fixture = await startFixture();
-  });
-
-  after(async () => {
-    await stopAll();
-    await fixture?.stop();
-    await desktop?.stop();
+  desktopWithFixture((made) => {
+    ({ desktop, fixture, x11 } = made);
   });
 
   test('shows only #191920 from its first mapped frame until the remote page is revealed', async (t) => {
