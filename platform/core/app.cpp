@@ -69,23 +69,12 @@ struct App::Impl final : detail::Host {
     (void)webview.evaluate_script(detail::frame_load_failed_script(url));
   }
 
-  bool top_navigation(WebView&, std::string_view url) override {
-    return carry_out(detail::decide_top_navigation(url, backend->local_origin(), opener_scope()),
-                     url);
-  }
-
-  void new_window_requested(WebView&, std::string_view url) override {
-    (void)carry_out(detail::decide_new_window(url, opener_scope()), url);
+  void turned_away(WebView&, std::string_view url) override {
+    // The only way out to the desktop for what the window turns away.
+    if (detail::leaves_for_desktop(url, opener_scope())) (void)hand_to_desktop(std::string(url));
   }
 
   const ScopeLists* opener_scope() const { return context.policy.group_scope(group_names::opener); }
-
-  // Whether the window may show it; a URL that leaves goes to the desktop here, and only here.
-  static bool carry_out(detail::Navigation navigation, std::string_view url) {
-    if (navigation == detail::Navigation::hand_to_desktop)
-      (void)open_with_default_handler(std::string(url));
-    return navigation == detail::Navigation::allow;
-  }
 
   AssetResponse serve_asset(std::string_view url) override {
     return context.assets.serve(url, backend->local_origin());

@@ -30,22 +30,18 @@ class Host {
   virtual void bridge_message(WebView& webview, std::string_view document_url,
                               std::string_view message, BridgeReply reply) = 0;
   virtual AssetResponse serve_asset(std::string_view url) = 0;
-  // The next three have defaults for hosts that only drive a backend (test probes): nothing is
-  // reported, every top-level navigation goes ahead, and no new window opens. The application
-  // overrides all three.
+  // The next two have defaults for hosts that only drive a backend (test probes): nothing is
+  // reported and nothing leaves. The application overrides both.
   //
   // The document of a frame inside the top-level document of `webview` could not be loaded at
   // all: the name did not resolve, no connection could be had or kept, or the certificate was
   // refused. `url` is the address the frame asked for. A cancelled load is no failure, and an
   // answer with an HTTP error status is a load like any other: neither is reported.
   virtual void frame_load_failed(WebView&, std::string_view /*url*/) {}
-  // The top-level frame of `webview` is about to show `url`. True: let it. False: the backend
-  // keeps the current document and shows nothing of `url`; the host has already done whatever
-  // else is to be done with it (navigation.hpp).
-  virtual bool top_navigation(WebView&, std::string_view /*url*/) { return true; }
-  // A frame of `webview` asked for `url` in a new window. The backend opens no window, ever; the
-  // host does whatever is to be done with the URL (navigation.hpp).
-  virtual void new_window_requested(WebView&, std::string_view /*url*/) {}
+  // The top-level frame of `webview` turned `url` away (its TopLevelDocuments did not admit it,
+  // navigation.hpp), or a frame of it asked for `url` in a new window, which the backend never
+  // opens: the host hands it to the desktop when the rule lets it out.
+  virtual void turned_away(WebView&, std::string_view /*url*/) {}
   // The window is gone: it is no longer among the application's windows. The application frees
   // it only when it ends, before the backend: the backend may still be inside its teardown.
   virtual void window_destroyed(Window& window) = 0;

@@ -12,4 +12,10 @@ CrashRecovery::Reload CrashRecovery::crashed(Clock::time_point now) {
   return Reload{at - now, crashes_.size() >= kCrashesToStop};
 }
 
+bool HangWatch::unanswered(Clock::time_point now) {
+  if (!silent_since_ || now - last_unanswered_ > kOneSilence) silent_since_ = now;
+  last_unanswered_ = now;
+  return now - *silent_since_ >= kGiveUpAfter;
+}
+
 }  // namespace platform::detail

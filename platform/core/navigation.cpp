@@ -1,8 +1,30 @@
 #include "navigation.hpp"
 
+#include "crash_recovery.hpp"
 #include "platform/plugins/opener.hpp"
 
 namespace platform::detail {
+
+std::string TopLevelDocuments::recovery(bool stopped) {
+  expected_ = recovery_url(first_page_, stopped);
+  return expected_;
+}
+
+bool TopLevelDocuments::admit(std::string_view url) {
+  if (!expected_.empty() && url == expected_) {
+    expected_.clear();
+    return true;
+  }
+  return url == first_page_;
+}
+
+bool TopLevelDocuments::may_hold(std::string_view url) const {
+  return url == first_page_ || url == recovery_url(first_page_, true);
+}
+
+std::vector<std::string> TopLevelDocuments::addresses() const {
+  return {first_page_, recovery_url(first_page_, true)};
+}
 
 bool is_local_document(std::string_view url, std::string_view local_origin) {
   if (!url.starts_with(local_origin)) return false;
@@ -10,16 +32,8 @@ bool is_local_document(std::string_view url, std::string_view local_origin) {
   return rest.empty() || rest.front() == '/';
 }
 
-Navigation decide_new_window(std::string_view url, const ScopeLists* opener_scope) {
-  const bool may_leave =
-      opener_scope && plugins::opener_scope_allows(*opener_scope, url, std::nullopt);
-  return may_leave ? Navigation::hand_to_desktop : Navigation::drop;
-}
-
-Navigation decide_top_navigation(std::string_view url, std::string_view local_origin,
-                                 const ScopeLists* opener_scope) {
-  if (is_local_document(url, local_origin)) return Navigation::allow;
-  return decide_new_window(url, opener_scope);
+bool leaves_for_desktop(std::string_view url, const ScopeLists* opener_scope) {
+  return opener_scope && plugins::opener_scope_allows(*opener_scope, url, std::nullopt);
 }
 
 }  // namespace platform::detail

@@ -122,7 +122,11 @@ Result<std::string> decode_path(const InvokeBody& body) {
   auto path = args->find("path");
   if (path == args->end()) return fail(prefix + "missing required key path");
   if (!path->is_string()) return fail(prefix + "expected a string");
-  return path->get<std::string>();
+  std::string text = path->get<std::string>();
+  // The file system's calls end a path at its first NUL: what they would reveal is not the
+  // path that was asked for.
+  if (text.find('\0') != std::string::npos) return fail(prefix + "the path holds a NUL character");
+  return text;
 }
 
 enum class ValueMatch { no, yes, unreadable };

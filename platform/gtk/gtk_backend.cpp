@@ -10,17 +10,21 @@ GtkBackend::GtkBackend(detail::Host& host, const AppConfiguration& config) : hos
   // The profile lives where this desktop keeps application data, named by the identifier.
   WebKitWebsiteDataManager* data = nullptr;
   const bool private_profile = !config.windows.empty() && config.windows.front().incognito;
+  const std::string name = config.identifier.empty() ? config.product_name : config.identifier;
+  gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), name.c_str(), nullptr);
   if (private_profile) {
     data = webkit_website_data_manager_new_ephemeral();
   } else {
-    std::string name = config.identifier.empty() ? config.product_name : config.identifier;
     gchar* data_dir = g_build_filename(g_get_user_data_dir(), name.c_str(), nullptr);
-    gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), name.c_str(), nullptr);
     data = webkit_website_data_manager_new("base-data-directory", data_dir, "base-cache-directory",
                                            cache_dir, nullptr);
     g_free(data_dir);
-    g_free(cache_dir);
   }
+  // Compiled rules are the engine's cache; they hold no page data, a private profile's either.
+  gchar* rules_dir = g_build_filename(cache_dir, "content-rules", nullptr);
+  content_rules_ = webkit_user_content_filter_store_new(rules_dir);
+  g_free(rules_dir);
+  g_free(cache_dir);
   context_ = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
 
@@ -30,10 +34,22 @@ GtkBackend::GtkBackend(detail::Host& host, const AppConfiguration& config) : hos
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
   webkit_security_manager_register_uri_scheme_as_secure(security, kAssetScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kAssetScheme);
+  // Downloads that got past the windows' answers (a link's download attribute, say).
+  g_signal_connect(context_, "download-started", G_CALLBACK(on_download), nullptr);
 }
 
 GtkBackend::~GtkBackend() {
-  if (context_) g_object_unref(context_);
+  if (context_) {
+    g_signal_handlers_disconnect_by_func(context_, reinterpret_cast<gpointer>(on_download), nullptr);
+    g_object_unref(context_);
+  }
+  if (content_rules_) g_object_unref(content_rules_);
+}
+
+void GtkBackend::on_download(WebKitWebContext*, WebKitDownload* download, gpointer) {
+  // No download is ever taken (content_rules.hpp). Cancelled as it starts, before the engine
+  // has chosen where to write, so nothing is created, replaced or removed.
+  webkit_download_cancel(download);
 }
 
 std::string GtkBackend::local_origin() const { return detail::custom_scheme_origin(); }

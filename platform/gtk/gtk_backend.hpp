@@ -29,13 +29,17 @@ class GtkBackend final : public detail::Backend {
   std::string local_origin() const override;
 
   detail::Host& host() { return host_; }
+  // Where the engine keeps the content rule lists it has compiled for the windows.
+  WebKitUserContentFilterStore* content_rules() const { return content_rules_; }
   bool running() const { return running_; }
 
  private:
   static void serve_request(WebKitURISchemeRequest* request, gpointer self);
+  static void on_download(WebKitWebContext*, WebKitDownload* download, gpointer);
 
   detail::Host& host_;
   WebKitWebContext* context_ = nullptr;
+  WebKitUserContentFilterStore* content_rules_ = nullptr;
   bool running_ = false;
   int exit_status_ = 0;
 };

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
+#include "content_rules.hpp"
 #include "page_scripts.hpp"
 
 namespace platform::gtk {
@@ -72,6 +74,68 @@ void add_user_script(WebKitUserContentManager* content, const std::string& sourc
   webkit_user_script_unref(script);
 }
 
+std::string first_page_of(const GtkBackend& backend, const WindowUrl& url) {
+  return url.kind == WindowUrl::Kind::app ? backend.local_origin() + "/" + url.value : url.value;
+}
+
+// The engine's content rule list that blocks every top-level document but `addresses` before
+// its request is made. Its URL filters are regular expressions of a small syntax, in which the
+// addresses are written literally.
+std::string top_level_rule(const std::vector<std::string>& addresses) {
+  using nlohmann::json;
+  json rules = json::array();
+  rules.push_back({{"trigger", {{"url-filter", ".*"}, {"resource-type", json::array({"top-document"})}}},
+                   {"action", {{"type", "block"}}}});
+  for (const std::string& address : addresses) {
+    std::string pattern = "^";
+    for (const char c : address) {
+      if (std::string_view(".*+?()[]{}|^$\\").find(c) != std::string_view::npos) pattern += '\\';
+      pattern += c;
+    }
+    pattern += '$';
+    rules.push_back({{"trigger",
+                      {{"url-filter", pattern},
+                       {"url-filter-is-case-sensitive", true},
+                       {"resource-type", json::array({"top-document"})}}},
+                     {"action", {{"type", "ignore-previous-rules"}}}});
+  }
+  return rules.dump();
+}
+
+// Which editing item of the engine's context menu `action` is, if any (content_rules.hpp).
+detail::MenuItem menu_item_of(WebKitContextMenuAction action) {
+  using detail::MenuItem;
+  switch (action) {
+    case WEBKIT_CONTEXT_MENU_ACTION_NO_ACTION:
+      return MenuItem::separator;
+    case WEBKIT_CONTEXT_MENU_ACTION_CUT:
+      return MenuItem::cut;
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY:
+      return MenuItem::copy;
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE:
+      return MenuItem::paste;
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE_AS_PLAIN_TEXT:
+      return MenuItem::paste_as_plain_text;
+    case WEBKIT_CONTEXT_MENU_ACTION_DELETE:
+      return MenuItem::delete_text;
+    case WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL:
+      return MenuItem::select_all;
+    case WEBKIT_CONTEXT_MENU_ACTION_SPELLING_GUESS:
+    case WEBKIT_CONTEXT_MENU_ACTION_NO_GUESSES_FOUND:
+    case WEBKIT_CONTEXT_MENU_ACTION_IGNORE_SPELLING:
+    case WEBKIT_CONTEXT_MENU_ACTION_LEARN_SPELLING:
+    case WEBKIT_CONTEXT_MENU_ACTION_IGNORE_GRAMMAR:
+      return MenuItem::spelling;
+    case WEBKIT_CONTEXT_MENU_ACTION_INPUT_METHODS:
+    case WEBKIT_CONTEXT_MENU_ACTION_UNICODE:
+      return MenuItem::input_method;
+    case WEBKIT_CONTEXT_MENU_ACTION_INSERT_EMOJI:
+      return MenuItem::emoji;
+    default:
+      return MenuItem::other;
+  }
+}
+
 }  // namespace
 
 Window& GtkWebViewShell::window() { return window_; }
@@ -109,7 +173,10 @@ std::string GtkWebViewShell::url() const {
 GtkWindowShell::GtkWindowShell(GtkBackend& backend, WebKitWebContext* context,
                                const WindowDefinition& definition, const AppConfiguration& config,
                                const detail::PageScripts& scripts)
-    : backend_(backend), label_(definition.label) {
+    : backend_(backend),
+      label_(definition.label),
+      documents_(first_page_of(backend, definition.url)),
+      cancellable_(g_cancellable_new()) {
   create_toplevel(definition);
   apply_size(definition);
   set_icon(config.default_window_icon);
@@ -125,7 +192,7 @@ GtkWindowShell::GtkWindowShell(GtkBackend& backend, WebKitWebContext* context,
   }
   if (definition.drag_drop_enabled) take_dropped_files(view);
   attach_web_view(view);
-  load_first_page(definition.url);
+  install_top_level_rule();
   show_web_view(definition);
 }
 
@@ -243,6 +310,8 @@ void GtkWindowShell::attach_web_view(WebKitWebView* view) {
   g_signal_connect(view, "create", G_CALLBACK(on_create), this);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this);
+  g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), this);
+  g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), this);
   g_signal_connect(view, "resource-load-started", G_CALLBACK(on_resource_started), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view));
@@ -250,10 +319,44 @@ void GtkWindowShell::attach_web_view(WebKitWebView* view) {
   view_pointer_ = &*view_;
 }
 
-void GtkWindowShell::load_first_page(const WindowUrl& url) {
-  first_page_ =
-      url.kind == WindowUrl::Kind::app ? backend_.local_origin() + "/" + url.value : url.value;
-  webkit_web_view_load_uri(view_->widget(), first_page_.c_str());
+void GtkWindowShell::install_top_level_rule() {
+  const std::string rules = top_level_rule(documents_.addresses());
+  GBytes* source = g_bytes_new(rules.data(), rules.size());
+  const std::string name = "top-level-" + label_;
+  webkit_user_content_filter_store_save(backend_.content_rules(), name.c_str(), source,
+                                        cancellable_, &GtkWindowShell::on_top_level_rule, this);
+  g_bytes_unref(source);
+}
+
+void GtkWindowShell::on_top_level_rule(GObject* store, GAsyncResult* result, gpointer self) {
+  GError* error = nullptr;
+  WebKitUserContentFilter* filter = webkit_user_content_filter_store_save_finish(
+      WEBKIT_USER_CONTENT_FILTER_STORE(store), result, &error);
+  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+    g_error_free(error);
+    return;  // the window has gone
+  }
+  auto* window = static_cast<GtkWindowShell*>(self);
+  if (filter) {
+    webkit_user_content_manager_add_filter(window->content_, filter);
+    webkit_user_content_filter_unref(filter);
+  } else {
+    // The window still comes up; navigations are then turned away only once their answer is
+    // in (on_decide_policy), after the request has left.
+    g_clear_error(&error);
+  }
+  window->load_first_page();
+}
+
+void GtkWindowShell::load_first_page() {
+  if (gone_) return;
+  webkit_web_view_load_uri(view_->widget(), documents_.first_page().c_str());
+  probe_source_ = g_timeout_add_full(
+      G_PRIORITY_DEFAULT,
+      static_cast<guint>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(detail::HangWatch::kProbeEvery)
+              .count()),
+      &GtkWindowShell::on_probe, this, nullptr);
 }
 
 void GtkWindowShell::present(const WindowDefinition& definition) {
@@ -274,6 +377,9 @@ void GtkWindowShell::show_web_view(const WindowDefinition& definition) {
 GtkWindowShell::~GtkWindowShell() {
   if (close_source_) g_source_remove(close_source_);
   if (recovery_source_) g_source_remove(recovery_source_);
+  if (probe_source_) g_source_remove(probe_source_);
+  g_cancellable_cancel(cancellable_);
+  g_object_unref(cancellable_);
   // Nothing of GTK's may call back into a window shell that no longer exists; a window that
   // has gone took its web view with it.
   if (view_ && !gone_) g_signal_handlers_disconnect_by_data(view_->widget(), this);
@@ -371,8 +477,14 @@ gboolean GtkWindowShell::on_bridge_message(WebKitUserContentManager*, JSCValue* 
   return TRUE;
 }
 
-void GtkWindowShell::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-  if (event == WEBKIT_LOAD_COMMITTED) static_cast<GtkWindowShell*>(self)->view_->committed();
+void GtkWindowShell::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  auto* window = static_cast<GtkWindowShell*>(self);
+  window->view_->committed();
+  // The engine shows some documents without asking first (about:blank, about:srcdoc): one that
+  // has taken the top-level frame all the same gives it back to the first page at once.
+  const char* uri = webkit_web_view_get_uri(view);
+  if (!window->documents_.may_hold(uri ? uri : "")) window->reload_top(window->documents_.first_page());
 }
 
 gboolean GtkWindowShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -385,18 +497,33 @@ gboolean GtkWindowShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* 
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     webkit_policy_decision_ignore(decision);
-    window->backend_.host().new_window_requested(*window->view_, uri ? uri : "");
+    window->backend_.host().turned_away(*window->view_, uri ? uri : "");
     return TRUE;
   }
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
-    // The engine does not say whether a navigation is the top-level frame's until its answer
-    // is in: turned down now, the answer is dropped and the current document stays.
     auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    // An answer that the engine would save rather than show, in any frame: no download is ever
+    // taken (content_rules.hpp), and this one is dropped before its body is read.
+    WebKitURIResponse* answer = webkit_response_policy_decision_get_response(response);
+    SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(answer);
+    char* disposition = nullptr;
+    const bool attachment =
+        headers && soup_message_headers_get_content_disposition(headers, &disposition, nullptr) &&
+        g_ascii_strcasecmp(disposition, "attachment") == 0;
+    g_free(disposition);
+    if (attachment || !webkit_response_policy_decision_is_mime_type_supported(response)) {
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    // The top-level rule given to the engine has turned every other address away before its
+    // request; this catches what that rule cannot tell: the recovery address asked for by a
+    // page, or any address while the rule is not in place.
     if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
     const char* uri =
         webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
-    if (window->backend_.host().top_navigation(*window->view_, uri ? uri : "")) return FALSE;
+    if (window->documents_.admit(uri ? uri : "")) return FALSE;
     webkit_policy_decision_ignore(decision);
+    window->backend_.host().turned_away(*window->view_, uri ? uri : "");
     return TRUE;
   }
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
@@ -417,7 +544,7 @@ GtkWidget* GtkWindowShell::on_create(WebKitWebView*, WebKitNavigationAction* act
   // window.open: no second window; the host decides where the URL goes.
   auto* window = static_cast<GtkWindowShell*>(self);
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  if (!window->gone_) window->backend_.host().new_window_requested(*window->view_, uri ? uri : "");
+  if (!window->gone_) window->backend_.host().turned_away(*window->view_, uri ? uri : "");
   return nullptr;
 }
 
@@ -430,10 +557,12 @@ gboolean GtkWindowShell::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* 
       g_error_matches(error, WEBKIT_POLICY_ERROR,
                       WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
     return FALSE;
-  if (window->gone_ || window->backend_.host().top_navigation(*window->view_, failing))
-    return FALSE;
-  // A top-level navigation that has no answer to turn down (a scheme the engine cannot load):
-  // the host has dealt with it, and no error page replaces the current document.
+  // The window's own page that could not be loaded shows the engine's error page.
+  if (window->gone_ || window->documents_.may_hold(failing)) return FALSE;
+  // A top-level navigation that the top-level rule blocked before its request, or that has no
+  // answer to turn down (a scheme the engine cannot load): no error page replaces the current
+  // document, and the host decides where the address goes.
+  window->backend_.host().turned_away(*window->view_, failing);
   return TRUE;
 }
 
@@ -492,12 +621,95 @@ void GtkWindowShell::recover(const detail::CrashRecovery::Reload& reload) {
         auto* window = static_cast<GtkWindowShell*>(self);
         window->recovery_source_ = 0;
         if (window->gone_) return G_SOURCE_REMOVE;
-        const std::string url = detail::recovery_url(window->first_page_, window->reload_stopped_);
-        window->view_->restarting();
-        webkit_web_view_load_uri(window->view_->widget(), url.c_str());
+        window->reload_top(window->documents_.recovery(window->reload_stopped_));
         return G_SOURCE_REMOVE;
       },
       this, nullptr);
+}
+
+void GtkWindowShell::reload_top(const std::string& url) {
+  // The new document gets what the first one got from the setup step.
+  view_->restarting();
+  probe_waiting_ = false;
+  hang_.answered();
+  webkit_web_view_load_uri(view_->widget(), url.c_str());
+}
+
+gboolean GtkWindowShell::on_probe(gpointer self) {
+  auto* window = static_cast<GtkWindowShell*>(self);
+  // No web process to ask while a crash waits for its reload.
+  if (window->gone_ || window->recovery_source_) return G_SOURCE_CONTINUE;
+  if (window->probe_waiting_) {
+    if (!window->hang_.unanswered(detail::HangWatch::Clock::now())) return G_SOURCE_CONTINUE;
+    // Hung for good: ended here, it comes back under the crash rule. The engine reports this
+    // end as one asked for, which on_web_process_terminated leaves alone.
+    window->probe_waiting_ = false;
+    window->hang_.answered();
+    webkit_web_view_terminate_web_process(window->view_->widget());
+    window->recover(window->recovery_.crashed(detail::CrashRecovery::Clock::now()));
+    return G_SOURCE_CONTINUE;
+  }
+  // Runs on the page's main thread, after whatever the page is doing there; it touches nothing.
+  window->probe_waiting_ = true;
+  webkit_web_view_evaluate_javascript(window->view_->widget(), "0", 1, nullptr, nullptr,
+                                      window->cancellable_, &GtkWindowShell::on_probe_answered,
+                                      window);
+  return G_SOURCE_CONTINUE;
+}
+
+void GtkWindowShell::on_probe_answered(GObject* view, GAsyncResult* result, gpointer self) {
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  if (value) g_object_unref(value);
+  const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+  g_clear_error(&error);
+  if (cancelled) return;  // the window has gone
+  // Any completion, an error too, came from a process that answers.
+  auto* window = static_cast<GtkWindowShell*>(self);
+  window->probe_waiting_ = false;
+  window->hang_.answered();
+}
+
+gboolean GtkWindowShell::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
+  // The engine does not say which frame opened a dialog, and any frame of the remote
+  // application may be a stranger's: every dialog is refused, as content_rules.hpp has it.
+  // alert() returns, confirm() is false, prompt() is null; a page asking to stay when the
+  // window loads its own page again is let go.
+  switch (webkit_script_dialog_get_dialog_type(dialog)) {
+    case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+      webkit_script_dialog_confirm_set_confirmed(dialog, FALSE);
+      break;
+    case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
+      webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
+      break;
+    default:
+      break;
+  }
+  return TRUE;
+}
+
+gboolean GtkWindowShell::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
+                                         WebKitHitTestResult*, gpointer) {
+  std::vector<WebKitContextMenuItem*> items;
+  std::vector<detail::MenuItem> kinds;
+  for (GList* each = webkit_context_menu_get_items(menu); each; each = each->next) {
+    auto* item = static_cast<WebKitContextMenuItem*>(each->data);
+    items.push_back(item);
+    kinds.push_back(webkit_context_menu_item_is_separator(item)
+                        ? detail::MenuItem::separator
+                        : menu_item_of(webkit_context_menu_item_get_stock_action(item)));
+  }
+  const std::vector<bool> kept = detail::kept_menu_items(kinds);
+  bool any = false;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (kept[i]) {
+      any = true;
+    } else {
+      webkit_context_menu_remove(menu, items[i]);
+    }
+  }
+  // Nothing left: no menu at all.
+  return any ? FALSE : TRUE;
 }
 
 void GtkWindowShell::on_destroy(GtkWidget*, gpointer self) {

@@ -10,6 +10,7 @@
 
 #include "crash_recovery.hpp"
 #include "gtk_backend.hpp"
+#include "navigation.hpp"
 
 namespace platform::gtk {
 
@@ -88,8 +89,12 @@ class GtkWindowShell final : public Window {
   WebKitWebView* create_web_view(WebKitWebContext* context, const WindowDefinition& definition);
   void take_dropped_files(WebKitWebView* view);
   void attach_web_view(WebKitWebView* view);
-  void load_first_page(const WindowUrl& url);
+  void load_first_page();
   void show_web_view(const WindowDefinition& definition);
+  // The top-level rule given to the engine, which then turns a navigation away before its
+  // request leaves; the first page loads once the engine has it.
+  void install_top_level_rule();
+  static void on_top_level_rule(GObject* store, GAsyncResult* result, gpointer self);
 
   static gboolean on_first_map(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer self);
@@ -99,6 +104,13 @@ class GtkWindowShell final : public Window {
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                         gpointer self);
   void recover(const detail::CrashRecovery::Reload& reload);
+  // Loads `url` itself (its first page again, or the recovery address) into the top-level frame.
+  void reload_top(const std::string& url);
+  static gboolean on_probe(gpointer self);
+  static void on_probe_answered(GObject* view, GAsyncResult* result, gpointer self);
+  static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self);
+  static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
+                                  WebKitHitTestResult*, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
@@ -123,8 +135,13 @@ class GtkWindowShell final : public Window {
   // Addresses that a frame has been allowed to navigate to and whose load has not started yet:
   // the engine tells which of its loads are a frame's document only this way.
   std::vector<std::string> navigations_;
-  std::string first_page_;
+  detail::TopLevelDocuments documents_;
   detail::CrashRecovery recovery_;
+  detail::HangWatch hang_;
+  guint probe_source_ = 0;     // the page's next responsiveness probe
+  bool probe_waiting_ = false;  // a probe sent and not yet answered
+  // Cancelled when the window shell goes, so that no engine completion reaches it afterwards.
+  GCancellable* cancellable_ = nullptr;
   guint recovery_source_ = 0;    // a reload after a crash waiting for its time
   bool reload_stopped_ = false;  // that reload shows the first page stopped
   guint close_source_ = 0;       // a close request waiting for the loop

@@ -326,7 +326,8 @@ Win32WebView::Win32WebView(Win32Backend& backend, Win32WindowShell& window, std:
       window_(window),
       label_(std::move(label)),
       create_(create),
-      settings_(std::move(settings)) {}
+      settings_(std::move(settings)),
+      documents_(to_utf8(settings_.first_page)) {}
 
 Win32WebView::~Win32WebView() {
   backend_.stop_timer(recovery_timer_);
@@ -563,7 +564,9 @@ void Win32WebView::navigation_starting(wv::ICoreWebView2NavigationStartingEventA
   // take its place, and hands what may not to the desktop when the opener's scope lets it out.
   LPWSTR uri = nullptr;
   const std::string target = SUCCEEDED(args->get_Uri(&uri)) ? take(uri) : std::string();
-  if (!backend_.host().top_navigation(*this, target)) (void)args->put_Cancel(TRUE);
+  if (documents_.admit(target)) return;
+  (void)args->put_Cancel(TRUE);
+  backend_.host().turned_away(*this, target);
 }
 
 void Win32WebView::content_loading() {
@@ -642,7 +645,7 @@ void Win32WebView::new_window_requested(wv::ICoreWebView2NewWindowRequestedEvent
   if (FAILED(args->get_Uri(&uri))) return;
   // Handed over from the loop, once the engine has its answer.
   backend_.post([this, weak = std::weak_ptr<Session>(session_), url = take(uri)] {
-    if (weak.lock()) backend_.host().new_window_requested(*this, url);
+    if (weak.lock()) backend_.host().turned_away(*this, url);
   });
 }
 
@@ -673,8 +676,7 @@ void Win32WebView::recover(bool new_engine) {
   if (recovery_timer_) return;
   const auto reload = recovery_.crashed(detail::CrashRecovery::Clock::now());
   const auto delay = std::chrono::duration_cast<std::chrono::milliseconds>(reload.after).count();
-  recovery_page_ = to_utf16(detail::recovery_url(to_utf8(settings_.first_page), reload.stopped))
-                       .value_or(settings_.first_page);
+  recovery_page_ = to_utf16(documents_.recovery(reload.stopped)).value_or(settings_.first_page);
   recovery_new_engine_ = new_engine;
   recovery_timer_ = backend_.start_timer(static_cast<unsigned>(delay), [this] {
     recovery_timer_ = 0;

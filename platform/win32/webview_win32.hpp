@@ -15,6 +15,7 @@
 
 #include "backend.hpp"
 #include "crash_recovery.hpp"
+#include "navigation.hpp"
 #include "webview2_api.hpp"
 #include "webview_runtime_win32.hpp"
 #include "win32_window.hpp"
@@ -157,6 +158,7 @@ class Win32WebView final : public WebView, public ClientContent {
   // The first document's evaluations, for documents loaded again after a crash.
   std::vector<std::string> first_document_scripts_;
   bool replay_ = false;
+  detail::TopLevelDocuments documents_;
   detail::CrashRecovery recovery_;
   UINT_PTR recovery_timer_ = 0;
   std::wstring recovery_page_;

@@ -92,8 +92,9 @@ bool dispatch(platform::Invocation invocation, const UrlOpener& open_url) {
 }
 
 bool handle_command(platform::Invocation invocation) {
+  // Handed over without waiting, and at a rate no page can push up (platform::hand_to_desktop).
   static const UrlOpener system_opener = [](const std::string& url) {
-    (void)platform::open_with_default_handler(url);
+    (void)platform::hand_to_desktop(url);
   };
   return dispatch(std::move(invocation), system_opener);
 }

@@ -52,3 +52,55 @@ TEST(CrashRecovery, ReloadsAtOnceThenAtMostEveryFiveSecondsAndStopsOnTheThirdCra
 }
 
 }  // namespace
+
+namespace {
+
+using platform::detail::HangWatch;
+
+TEST(HangWatch, GivesUpAfterTenSecondsOfSilenceAndAnAnswerOrALongGapStartsAfresh) {
+  struct Step {
+    const char* what;
+    std::chrono::milliseconds at;
+    bool answered;  // otherwise: not answered, seen at `at`
+    bool hung;
+  };
+  using std::chrono::milliseconds;
+  const std::vector<std::vector<Step>> runs = {
+      {
+          {"first unanswered probe", milliseconds(0), false, false},
+          {"nine seconds of it", milliseconds(9000), false, false},
+          {"ten: ended", milliseconds(10000), false, true},
+      },
+      {
+          {"a busy page", milliseconds(0), false, false},
+          {"busy", milliseconds(9000), false, false},
+          {"answers at last", milliseconds(9500), true, false},
+          {"silent again", milliseconds(10000), false, false},
+          {"the silence counts from there", milliseconds(19999), false, false},
+          {"", milliseconds(20000), false, true},
+      },
+      {
+          // An engine's reports come every few seconds while it lasts; one long after the last
+          // is another silence.
+          {"report", milliseconds(0), false, false},
+          {"report", milliseconds(5000), false, false},
+          {"a report sixteen seconds later: a new silence", milliseconds(21000), false, false},
+          {"", milliseconds(26000), false, false},
+          {"ten seconds of reports", milliseconds(31000), false, true},
+      },
+  };
+  for (const auto& run : runs) {
+    HangWatch watch;
+    const HangWatch::Clock::time_point start{std::chrono::seconds(1000)};
+    for (const Step& step : run) {
+      SCOPED_TRACE(step.what);
+      if (step.answered) {
+        watch.answered();
+      } else {
+        EXPECT_EQ(watch.unanswered(start + step.at), step.hung);
+      }
+    }
+  }
+}
+
+}  // namespace

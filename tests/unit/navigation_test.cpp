@@ -1,4 +1,4 @@
-// Where documents go that would replace the window's top-level document or open a new window.
+// What may take a window's top-level frame, and where what is turned away goes.
 
 #include "navigation.hpp"
 
@@ -9,50 +9,95 @@
 
 namespace {
 
-using platform::detail::Navigation;
+using platform::detail::TopLevelDocuments;
 
-constexpr std::string_view kLocal = "app://localhost";
+constexpr const char* kFirstPage = "app://localhost/index.html";
 
-TEST(Navigation, OnlyLocalDocumentsTakeTheTopAndWhatLeavesPassesTheOpenersScope) {
+TEST(TopLevelDocuments, OnlyTheFirstPageAndTheRecoveryAddressTheWindowLoadsItself) {
+  struct Row {
+    const char* url;
+    bool admitted;
+  };
+  // A page asking: the first page again is its reload; nothing else of ours, and nothing the
+  // engine makes up, takes its place.
+  const Row rows[] = {
+      {"app://localhost/index.html", true},
+      {"app://localhost/index.html?engine-stopped", false},
+      {"app://localhost/index.html#x", false},
+      {"app://localhost/index.html?", false},
+      {"app://localhost/INDEX.html", false},
+      {"app://localhost/", false},
+      {"app://localhost", false},
+      {"app://localhost/main.ts", false},
+      {"app://localhost/styles.css", false},
+      {"app://localhost/assets/vite.svg", false},
+      {"about:blank", false},
+      {"about:srcdoc", false},
+      {"data:text/html,x", false},
+      {"blob:app://localhost/0c7e2a54-6cf3-4f3e-9d0b-3f0a4f1c2b11", false},
+      {"javascript:alert(1)", false},
+      {"https://example.com/", false},
+      {"", false},
+  };
+  TopLevelDocuments documents(kFirstPage);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.url);
+    EXPECT_EQ(documents.admit(row.url), row.admitted);
+  }
+}
+
+TEST(TopLevelDocuments, TheRecoveryAddressIsTakenOnceWhenTheWindowLoadsIt) {
+  TopLevelDocuments documents(kFirstPage);
+  const std::string stopped = documents.recovery(/*stopped=*/true);
+  EXPECT_EQ(stopped, "app://localhost/index.html?engine-stopped");
+  EXPECT_FALSE(documents.admit("app://localhost/main.ts")) << "the recovery admits no other";
+  EXPECT_TRUE(documents.admit(stopped));
+  EXPECT_FALSE(documents.admit(stopped)) << "a page asking for it again afterwards";
+  // A recovery that is not stopped loads the first page itself.
+  EXPECT_EQ(documents.recovery(/*stopped=*/false), kFirstPage);
+  EXPECT_TRUE(documents.admit(kFirstPage));
+  EXPECT_TRUE(documents.admit(kFirstPage));
+}
+
+TEST(TopLevelDocuments, WhatTheFrameMayHoldOnceThereAndWhatTheEngineIsGivenUpFront) {
+  const TopLevelDocuments documents(kFirstPage);
+  EXPECT_TRUE(documents.may_hold(kFirstPage));
+  EXPECT_TRUE(documents.may_hold("app://localhost/index.html?engine-stopped"));
+  EXPECT_FALSE(documents.may_hold("about:blank"));
+  EXPECT_FALSE(documents.may_hold("about:srcdoc"));
+  EXPECT_FALSE(documents.may_hold("app://localhost/main.ts"));
+  EXPECT_EQ(documents.addresses(),
+            (std::vector<std::string>{kFirstPage, "app://localhost/index.html?engine-stopped"}));
+}
+
+TEST(Navigation, WhatIsTurnedAwayLeavesForTheDesktopAsFarAsTheOpenersScopeLetsIt) {
   const platform::AccessPolicy policy = halvorine::make_access_policy("https://example.com");
   const platform::ScopeLists* scope = policy.group_scope(platform::group_names::opener);
   ASSERT_NE(scope, nullptr);
   struct Row {
     const char* url;
-    Navigation top;
-    Navigation new_window;
+    bool leaves;
   };
   const Row rows[] = {
-      {"app://localhost/index.html", Navigation::allow, Navigation::drop},
-      {"app://localhost/", Navigation::allow, Navigation::drop},
-      {"app://localhost", Navigation::allow, Navigation::drop},
-      {"app://localhost.evil.test/", Navigation::drop, Navigation::drop},
-      {"app://localhostx/index.html", Navigation::drop, Navigation::drop},
       // The remote application is a stranger at the top too: it lives in the frame.
-      {"https://example.com/", Navigation::hand_to_desktop, Navigation::hand_to_desktop},
-      {"https://example.org/help?x=1", Navigation::hand_to_desktop, Navigation::hand_to_desktop},
-      {"http://example.org/", Navigation::hand_to_desktop, Navigation::hand_to_desktop},
-      {"mailto:a@b.test", Navigation::hand_to_desktop, Navigation::hand_to_desktop},
-      {"file:///etc/passwd", Navigation::drop, Navigation::drop},
-      {"javascript:alert(1)", Navigation::drop, Navigation::drop},
-      {"about:blank", Navigation::drop, Navigation::drop},
-      {"data:text/html,x", Navigation::drop, Navigation::drop},
-      {"halvorine-test:thing", Navigation::drop, Navigation::drop},
-      {"", Navigation::drop, Navigation::drop},
+      {"https://example.com/", true},
+      {"https://example.org/help?x=1", true},
+      {"http://example.org/", true},
+      {"mailto:a@b.test", true},
+      {"app://localhost/index.html", false},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"about:blank", false},
+      {"data:text/html,x", false},
+      {"halvorine-test:thing", false},
+      {"", false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.url);
-    EXPECT_EQ(platform::detail::decide_top_navigation(row.url, kLocal, scope), row.top);
-    EXPECT_EQ(platform::detail::decide_new_window(row.url, scope), row.new_window);
+    EXPECT_EQ(platform::detail::leaves_for_desktop(row.url, scope), row.leaves);
   }
-}
-
-TEST(Navigation, WithoutAnOpenerScopeNothingLeaves) {
-  EXPECT_EQ(platform::detail::decide_new_window("https://example.org/", nullptr), Navigation::drop);
-  EXPECT_EQ(platform::detail::decide_top_navigation("https://example.org/", kLocal, nullptr),
-            Navigation::drop);
-  EXPECT_EQ(platform::detail::decide_top_navigation("app://localhost/", kLocal, nullptr),
-            Navigation::allow);
+  EXPECT_FALSE(platform::detail::leaves_for_desktop("https://example.org/", nullptr))
+      << "without an opener scope nothing leaves";
 }
 
 }  // namespace

@@ -197,6 +197,13 @@ TEST_F(OpenerThroughBridge, RevealsAnItemInTheFileManager) {
       "null");
   EXPECT_EQ(revealed, std::vector<std::string>{"/tmp/report.pdf"});
   EXPECT_FALSE(call("app://localhost", "opener.reveal_item_in_dir", {{"path", 1}}).ok);
+  // Cut short at the NUL it would name another file.
+  const platform::Answer cut = call("app://localhost", "opener.reveal_item_in_dir",
+                                    {{"path", std::string("/tmp/report.pdf\0.txt", 20)}});
+  EXPECT_FALSE(cut.ok);
+  EXPECT_EQ(cut.json,
+            "\"invalid args `path` for command `reveal_item_in_dir`: the path holds a NUL "
+            "character\"");
   EXPECT_EQ(revealed.size(), 1u);
 }
 

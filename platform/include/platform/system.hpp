@@ -10,4 +10,8 @@ namespace platform {
 // command interpreter parses. Returns once the handler has been launched or refused.
 Result<> open_with_default_handler(const std::string& url);
 
+// The same without waiting: the launch runs on a thread of the platform's own, and repeats and
+// floods are dropped (platform/core/hand_over.hpp says how). Returns whether this URL goes.
+bool hand_to_desktop(std::string url);
+
 }  // namespace platform
