@@ -26,7 +26,7 @@ class LaunchLimiter {
  public:
   using Clock = std::chrono::steady_clock;
 
-  static constexpr std::size_t kBurst = 3;
+  static constexpr std::size_t kBurst = 4;
   static constexpr Clock::duration kPerLaunch = std::chrono::seconds(1);
   static constexpr Clock::duration kSameUrl = std::chrono::seconds(2);
 

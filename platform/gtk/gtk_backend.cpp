@@ -2,9 +2,39 @@
 
 #include <libsoup/soup.h>
 
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
 #include "gtk_window.hpp"
 
 namespace platform::gtk {
+namespace {
+
+// The engine's content rule list that blocks every top-level document but `addresses` before
+// its request is made. Its URL filters are regular expressions of a small syntax, in which the
+// addresses are written literally.
+std::string top_level_rule(const std::vector<std::string>& addresses) {
+  using nlohmann::json;
+  json rules = json::array();
+  rules.push_back({{"trigger", {{"url-filter", ".*"}, {"resource-type", json::array({"top-document"})}}},
+                   {"action", {{"type", "block"}}}});
+  for (const std::string& address : addresses) {
+    std::string pattern = "^";
+    for (const char c : address) {
+      if (std::string_view(".*+?()[]{}|^$\\").find(c) != std::string_view::npos) pattern += '\\';
+      pattern += c;
+    }
+    pattern += '$';
+    rules.push_back({{"trigger",
+                      {{"url-filter", pattern},
+                       {"url-filter-is-case-sensitive", true},
+                       {"resource-type", json::array({"top-document"})}}},
+                     {"action", {{"type", "ignore-previous-rules"}}}});
+  }
+  return rules.dump();
+}
+
+}  // namespace
 
 GtkBackend::GtkBackend(detail::Host& host, const AppConfiguration& config) : host_(host) {
   // The profile lives where this desktop keeps application data, named by the identifier.
@@ -25,6 +55,7 @@ GtkBackend::GtkBackend(detail::Host& host, const AppConfiguration& config) : hos
   content_rules_ = webkit_user_content_filter_store_new(rules_dir);
   g_free(rules_dir);
   g_free(cache_dir);
+  cancellable_ = g_cancellable_new();
   context_ = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
 
@@ -36,9 +67,65 @@ GtkBackend::GtkBackend(detail::Host& host, const AppConfiguration& config) : hos
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kAssetScheme);
   // Downloads that got past the windows' answers (a link's download attribute, say).
   g_signal_connect(context_, "download-started", G_CALLBACK(on_download), nullptr);
+
+  for (const WindowDefinition& definition : config.windows) {
+    if (definition.create)
+      compile_top_level_rule(definition.label,
+                             detail::TopLevelDocuments(first_page(definition.url)));
+  }
+}
+
+std::string GtkBackend::first_page(const WindowUrl& url) const {
+  return url.kind == WindowUrl::Kind::app ? local_origin() + "/" + url.value : url.value;
+}
+
+void GtkBackend::compile_top_level_rule(const std::string& label,
+                                        const detail::TopLevelDocuments& documents) {
+  // The map's entries stay where they are: the one for this label comes back with the result.
+  TopLevelRule& rule = rules_[label];
+  const std::string rules = top_level_rule(documents.addresses());
+  GBytes* source = g_bytes_new(rules.data(), rules.size());
+  const std::string name = "top-level-" + label;
+  webkit_user_content_filter_store_save(content_rules_, name.c_str(), source, cancellable_,
+                                        &GtkBackend::on_top_level_rule, &rule);
+  g_bytes_unref(source);
+}
+
+void GtkBackend::on_top_level_rule(GObject* store, GAsyncResult* result, gpointer data) {
+  GError* error = nullptr;
+  WebKitUserContentFilter* filter = webkit_user_content_filter_store_save_finish(
+      WEBKIT_USER_CONTENT_FILTER_STORE(store), result, &error);
+  const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+  g_clear_error(&error);
+  if (cancelled) return;  // the backend, and the rule with it, has gone
+  TopLevelRule& rule = *static_cast<TopLevelRule*>(data);
+  rule.done = true;
+  rule.filter = filter;
+  for (GtkWindowShell* window : std::exchange(rule.waiting, {})) window->top_level_rule_ready(filter);
+}
+
+void GtkBackend::when_top_level_rule_ready(const std::string& label,
+                                           const detail::TopLevelDocuments& documents,
+                                           GtkWindowShell* window) {
+  if (!rules_.contains(label)) compile_top_level_rule(label, documents);
+  TopLevelRule& rule = rules_[label];
+  if (rule.done) {
+    window->top_level_rule_ready(rule.filter);
+  } else {
+    rule.waiting.push_back(window);
+  }
+}
+
+void GtkBackend::forget(GtkWindowShell* window) {
+  for (auto& [label, rule] : rules_) std::erase(rule.waiting, window);
 }
 
 GtkBackend::~GtkBackend() {
+  g_cancellable_cancel(cancellable_);
+  g_object_unref(cancellable_);
+  for (auto& [label, rule] : rules_) {
+    if (rule.filter) webkit_user_content_filter_unref(rule.filter);
+  }
   if (context_) {
     g_signal_handlers_disconnect_by_func(context_, reinterpret_cast<gpointer>(on_download), nullptr);
     g_object_unref(context_);

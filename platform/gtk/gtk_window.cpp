@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <nlohmann/json.hpp>
 
 #include "content_rules.hpp"
 #include "page_scripts.hpp"
@@ -72,34 +71,6 @@ void add_user_script(WebKitUserContentManager* content, const std::string& sourc
                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
-}
-
-std::string first_page_of(const GtkBackend& backend, const WindowUrl& url) {
-  return url.kind == WindowUrl::Kind::app ? backend.local_origin() + "/" + url.value : url.value;
-}
-
-// The engine's content rule list that blocks every top-level document but `addresses` before
-// its request is made. Its URL filters are regular expressions of a small syntax, in which the
-// addresses are written literally.
-std::string top_level_rule(const std::vector<std::string>& addresses) {
-  using nlohmann::json;
-  json rules = json::array();
-  rules.push_back({{"trigger", {{"url-filter", ".*"}, {"resource-type", json::array({"top-document"})}}},
-                   {"action", {{"type", "block"}}}});
-  for (const std::string& address : addresses) {
-    std::string pattern = "^";
-    for (const char c : address) {
-      if (std::string_view(".*+?()[]{}|^$\\").find(c) != std::string_view::npos) pattern += '\\';
-      pattern += c;
-    }
-    pattern += '$';
-    rules.push_back({{"trigger",
-                      {{"url-filter", pattern},
-                       {"url-filter-is-case-sensitive", true},
-                       {"resource-type", json::array({"top-document"})}}},
-                     {"action", {{"type", "ignore-previous-rules"}}}});
-  }
-  return rules.dump();
 }
 
 // Which editing item of the engine's context menu `action` is, if any (content_rules.hpp).
@@ -175,7 +146,7 @@ GtkWindowShell::GtkWindowShell(GtkBackend& backend, WebKitWebContext* context,
                                const detail::PageScripts& scripts)
     : backend_(backend),
       label_(definition.label),
-      documents_(first_page_of(backend, definition.url)),
+      documents_(backend.first_page(definition.url)),
       cancellable_(g_cancellable_new()) {
   create_toplevel(definition);
   apply_size(definition);
@@ -192,7 +163,9 @@ GtkWindowShell::GtkWindowShell(GtkBackend& backend, WebKitWebContext* context,
   }
   if (definition.drag_drop_enabled) take_dropped_files(view);
   attach_web_view(view);
-  install_top_level_rule();
+  // The first page loads once the engine has the window's top-level rule: now, or when it has
+  // been compiled.
+  backend_.when_top_level_rule_ready(label_, documents_, this);
   show_web_view(definition);
 }
 
@@ -319,33 +292,13 @@ void GtkWindowShell::attach_web_view(WebKitWebView* view) {
   view_pointer_ = &*view_;
 }
 
-void GtkWindowShell::install_top_level_rule() {
-  const std::string rules = top_level_rule(documents_.addresses());
-  GBytes* source = g_bytes_new(rules.data(), rules.size());
-  const std::string name = "top-level-" + label_;
-  webkit_user_content_filter_store_save(backend_.content_rules(), name.c_str(), source,
-                                        cancellable_, &GtkWindowShell::on_top_level_rule, this);
-  g_bytes_unref(source);
-}
-
-void GtkWindowShell::on_top_level_rule(GObject* store, GAsyncResult* result, gpointer self) {
-  GError* error = nullptr;
-  WebKitUserContentFilter* filter = webkit_user_content_filter_store_save_finish(
-      WEBKIT_USER_CONTENT_FILTER_STORE(store), result, &error);
-  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
-    g_error_free(error);
-    return;  // the window has gone
-  }
-  auto* window = static_cast<GtkWindowShell*>(self);
+void GtkWindowShell::top_level_rule_ready(WebKitUserContentFilter* filter) {
   if (filter) {
-    webkit_user_content_manager_add_filter(window->content_, filter);
-    webkit_user_content_filter_unref(filter);
-  } else {
-    // The window still comes up; navigations are then turned away only once their answer is
-    // in (on_decide_policy), after the request has left.
-    g_clear_error(&error);
+    webkit_user_content_manager_add_filter(content_, filter);
   }
-  window->load_first_page();
+  // Without it the window still comes up; navigations are then turned away only once their
+  // answer is in (on_decide_policy), after the request has left.
+  load_first_page();
 }
 
 void GtkWindowShell::load_first_page() {
@@ -375,6 +328,7 @@ void GtkWindowShell::show_web_view(const WindowDefinition& definition) {
 }
 
 GtkWindowShell::~GtkWindowShell() {
+  backend_.forget(this);
   if (close_source_) g_source_remove(close_source_);
   if (recovery_source_) g_source_remove(recovery_source_);
   if (probe_source_) g_source_remove(probe_source_);

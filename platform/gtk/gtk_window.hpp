@@ -70,6 +70,8 @@ class GtkWindowShell final : public Window {
   std::vector<Window*> application_windows() override;
 
   GtkWindow* widget() const { return window_; }
+  // The backend has compiled the window's top-level rule (nullptr: it could not).
+  void top_level_rule_ready(WebKitUserContentFilter* filter);
 
  private:
   struct Press {
@@ -91,10 +93,6 @@ class GtkWindowShell final : public Window {
   void attach_web_view(WebKitWebView* view);
   void load_first_page();
   void show_web_view(const WindowDefinition& definition);
-  // The top-level rule given to the engine, which then turns a navigation away before its
-  // request leaves; the first page loads once the engine has it.
-  void install_top_level_rule();
-  static void on_top_level_rule(GObject* store, GAsyncResult* result, gpointer self);
 
   static gboolean on_first_map(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer self);

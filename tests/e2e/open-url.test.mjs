@@ -22,8 +22,10 @@ const KEPT_IN = [CUSTOM_SCHEME, 'file', 'javascript'];
 const QUIET_MS = 1000;
 
 // The loader page and the bridge script both listen for the messages; a second hand-over of
-// the same message would follow the first at once, well within this.
-const SECOND_HANDOVER_MS = 500;
+// the same message would follow the first at once, well within this. It also keeps the posts
+// at the pace of a person clicking links: past a short burst the window lets one URL a second
+// leave.
+const SECOND_HANDOVER_MS = 1000;
 
 const hexOf = (launch) => launch.raw.map((arg) => arg.toString('hex'));
 

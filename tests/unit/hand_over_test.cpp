@@ -13,7 +13,7 @@ using platform::detail::HandOver;
 using platform::detail::LaunchLimiter;
 using std::chrono::milliseconds;
 
-TEST(LaunchLimiter, ABurstOfThreeThenOneASecondAndTheSameUrlOnceInTwoSeconds) {
+TEST(LaunchLimiter, ABurstOfFourThenOneASecondAndTheSameUrlOnceInTwoSeconds) {
   struct Step {
     const char* what;
     milliseconds at;  // since the first request
@@ -27,7 +27,8 @@ TEST(LaunchLimiter, ABurstOfThreeThenOneASecondAndTheSameUrlOnceInTwoSeconds) {
            false},
           {"second of the burst", milliseconds(0), "https://a.test/2", true},
           {"third of the burst", milliseconds(1), "https://a.test/3", true},
-          {"a fourth at once is over the burst", milliseconds(2), "https://a.test/4", false},
+          {"fourth of the burst", milliseconds(1), "https://a.test/8", true},
+          {"a fifth at once is over the burst", milliseconds(2), "https://a.test/4", false},
           {"and another", milliseconds(500), "https://a.test/5", false},
           {"a second on, one more", milliseconds(1000), "https://a.test/6", true},
           {"but not two", milliseconds(1001), "https://a.test/7", false},
@@ -40,6 +41,7 @@ TEST(LaunchLimiter, ABurstOfThreeThenOneASecondAndTheSameUrlOnceInTwoSeconds) {
           {"a quiet while fills the burst again", milliseconds(10000), "https://a.test/1", true},
           {"", milliseconds(10000), "https://a.test/2", true},
           {"", milliseconds(10000), "https://a.test/3", true},
+          {"", milliseconds(10000), "https://a.test/5", true},
           {"no more than the burst, however long the quiet", milliseconds(10000),
            "https://a.test/4", false},
       },
@@ -62,7 +64,7 @@ TEST(LaunchLimiter, AFloodLaunchesAHandfulWhateverItsSize) {
   for (int i = 0; i < 3000; ++i) {
     if (limiter.admit("https://a.test/" + std::to_string(i), start + milliseconds(i))) ++launched;
   }
-  EXPECT_EQ(launched, 5);  // the burst, and one for each second after the first
+  EXPECT_EQ(launched, 6);  // the burst, and one for each second after the first
 }
 
 TEST(HandOver, TheCallerNeverWaitsForALaunchAndLaunchesRunInOrder) {

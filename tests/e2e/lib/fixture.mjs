@@ -50,14 +50,36 @@ const commands = {
     frame.src = command.origin + '/__fixture/poster?command=' + encodeURIComponent(JSON.stringify(command));
     document.body.appendChild(frame);
   },
+  // Runs script in this page, a moment after the order is acknowledged (it may never return).
+  run(command) {
+    ack(command);
+    setTimeout(() => new Function(command.script)(), 200);
+  },
+  // Frames a page of another origin that runs script: an advertisement or a widget gone bad.
+  stranger(command) {
+    const frame = document.createElement('iframe');
+    frame.style.cssText = command.style || 'display: none';
+    frame.src = command.origin + '/__fixture/stranger?script=' + encodeURIComponent(command.script);
+    document.body.appendChild(frame);
+    ack(command);
+  },
 };
-const events = new EventSource('/__fixture/events?page=' + pageId);
-events.onopen = () => report('open');
-events.onerror = () => report('events failed');
-events.onmessage = (event) => {
-  const command = JSON.parse(event.data);
-  commands[command.op](command);
-};
+function listen() {
+  const events = new EventSource('/__fixture/events?page=' + pageId);
+  events.onopen = () => report('open');
+  events.onerror = () => report('events failed');
+  events.onmessage = (event) => {
+    const command = JSON.parse(event.data);
+    commands[command.op](command);
+  };
+  return events;
+}
+let events = listen();
+// A navigation of the top-level frame, even one that is then turned away, stops the loads of
+// every frame in the window, this stream among them: listen again.
+setInterval(() => {
+  if (events.readyState === EventSource.CLOSED) events = listen();
+}, 250);
 // What reaches this page from its own frames (a foreign page posting to its parent).
 window.addEventListener('message', (event) => report('message from ' + event.origin + ': ' + JSON.stringify(event.data)));
 // Where presses land, so a test can tell whether the page itself got one or something lying
@@ -65,6 +87,15 @@ window.addEventListener('message', (event) => report('message from ' + event.ori
 document.addEventListener('mousedown', (event) => report('mousedown ' + event.clientX + ',' + event.clientY));
 window.addEventListener('load', () => fetch('/__fixture/loaded?page=' + pageId, { method: 'POST' }));
 </script></body></html>
+`;
+
+// A page of another origin inside the remote application: it runs `script`, and when `link` is
+// given it is one link to that address, covering the page, that targets the top-level frame.
+const escapeHtml = (text) => text.replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`);
+const strangerPage = (script, link) => `<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>Stranger</title>
+<style>html, body { margin: 0; height: 100%; background: rgb(192, 64, 32); } a { display: block; height: 100%; }</style>
+</head><body>${link ? `<a target="_top" href="${escapeHtml(link)}"></a>` : ''}<script>${script.replace(/<\//g, '<\\/')}</script></body></html>
 `;
 
 const posterPage = `<!doctype html>
@@ -242,6 +273,29 @@ export class Fixture {
       req.on('close', () => this.streams.delete(stream));
       return;
     }
+    if (route === 'GET /__fixture/stranger') {
+      res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store' });
+      res.end(strangerPage(url.searchParams.get('script') ?? '', url.searchParams.get('link')));
+      return;
+    }
+    // A file offered for download, of `size` bytes, under the name `name`.
+    if (route === 'GET /__fixture/download') {
+      const size = Number(url.searchParams.get('size') ?? 1024);
+      res.writeHead(200, {
+        'Content-Type': 'application/octet-stream',
+        'Content-Disposition': `attachment; filename="${url.searchParams.get('name') ?? 'file.bin'}"`,
+        'Content-Length': String(size),
+        'Cache-Control': 'no-store',
+      });
+      res.end(Buffer.alloc(size, 0x41));
+      return;
+    }
+    // Where a form posts; the request log is what a test looks at.
+    if (route === 'POST /__fixture/sink' || route === 'GET /__fixture/sink') {
+      record.body = await readBody(req);
+      res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store' }).end('<p>sink</p>');
+      return;
+    }
     if (isForeign && route === 'GET /__fixture/poster') {
       res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store' });
       res.end(posterPage);
@@ -311,6 +365,17 @@ export class Fixture {
   // window (target "top") or to the remote page (target "parent").
   postFromForeign(message, { target = 'top', origin = this.foreignOrigin, since = 0, timeoutMs = 10000 } = {}) {
     return this.command({ op: 'frame', origin, target, message }, timeoutMs, since);
+  }
+
+  // The remote page runs script, a moment after it has acknowledged the order.
+  run(script, { since = 0, timeoutMs = 10000 } = {}) {
+    return this.command({ op: 'run', script }, timeoutMs, since);
+  }
+
+  // The remote page frames a page of another origin (the foreign one by default) that runs
+  // script; style places the frame (hidden by default).
+  stranger(script, { style = '', origin = this.foreignOrigin, since = 0, timeoutMs = 10000 } = {}) {
+    return this.command({ op: 'stranger', script, style, origin }, timeoutMs, since);
   }
 }
 
