@@ -26,6 +26,11 @@ std::vector<std::string> TopLevelDocuments::addresses() const {
   return {first_page_, recovery_url(first_page_, true)};
 }
 
+std::string first_page_address(const WindowUrl& url, std::string_view local_origin) {
+  if (url.kind == WindowUrl::Kind::external) return url.value;
+  return std::string(local_origin) + "/" + url.value;
+}
+
 bool is_local_document(std::string_view url, std::string_view local_origin) {
   if (!url.starts_with(local_origin)) return false;
   const std::string_view rest = url.substr(local_origin.size());

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/access_policy.hpp"
+#include "platform/config.hpp"
 
 namespace platform::detail {
 
@@ -39,6 +40,9 @@ class TopLevelDocuments {
   std::string first_page_;
   std::string expected_;  // a recovery address being loaded, until the frame has taken it
 };
+
+// The address of a window's first page: an asset under the local origin, or a URL as given.
+std::string first_page_address(const WindowUrl& url, std::string_view local_origin);
 
 // Whether a document that the window turned away from its top-level frame, or that a frame of
 // the page asked for in a new window, goes to the desktop's default handler; if not, nothing

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <string_view>
 
-#include "gtk_window.hpp"
+#include "window_gtk.hpp"
 
 namespace platform::gtk {
 namespace {

@@ -1,11 +1,12 @@
-#include "gtk_backend.hpp"
+#include "backend_gtk.hpp"
 
 #include <libsoup/soup.h>
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "gtk_window.hpp"
+#include "profile.hpp"
+#include "window_gtk.hpp"
 
 namespace platform::gtk {
 namespace {
@@ -40,7 +41,7 @@ GtkBackend::GtkBackend(detail::Host& host, const AppConfiguration& config) : hos
   // The profile lives where this desktop keeps application data, named by the identifier.
   WebKitWebsiteDataManager* data = nullptr;
   const bool private_profile = !config.windows.empty() && config.windows.front().incognito;
-  const std::string name = config.identifier.empty() ? config.product_name : config.identifier;
+  const std::string& name = detail::profile_name(config);
   gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), name.c_str(), nullptr);
   if (private_profile) {
     data = webkit_website_data_manager_new_ephemeral();
@@ -76,7 +77,7 @@ GtkBackend::GtkBackend(detail::Host& host, const AppConfiguration& config) : hos
 }
 
 std::string GtkBackend::first_page(const WindowUrl& url) const {
-  return url.kind == WindowUrl::Kind::app ? local_origin() + "/" + url.value : url.value;
+  return detail::first_page_address(url, local_origin());
 }
 
 void GtkBackend::compile_top_level_rule(const std::string& label,
@@ -101,23 +102,24 @@ void GtkBackend::on_top_level_rule(GObject* store, GAsyncResult* result, gpointe
   TopLevelRule& rule = *static_cast<TopLevelRule*>(data);
   rule.done = true;
   rule.filter = filter;
-  for (GtkWindowShell* window : std::exchange(rule.waiting, {})) window->top_level_rule_ready(filter);
+  for (GtkWebViewShell* web_view : std::exchange(rule.waiting, {}))
+    web_view->top_level_rule_ready(filter);
 }
 
 void GtkBackend::when_top_level_rule_ready(const std::string& label,
                                            const detail::TopLevelDocuments& documents,
-                                           GtkWindowShell* window) {
+                                           GtkWebViewShell* web_view) {
   if (!rules_.contains(label)) compile_top_level_rule(label, documents);
   TopLevelRule& rule = rules_[label];
   if (rule.done) {
-    window->top_level_rule_ready(rule.filter);
+    web_view->top_level_rule_ready(rule.filter);
   } else {
-    rule.waiting.push_back(window);
+    rule.waiting.push_back(web_view);
   }
 }
 
-void GtkBackend::forget(GtkWindowShell* window) {
-  for (auto& [label, rule] : rules_) std::erase(rule.waiting, window);
+void GtkBackend::forget(GtkWebViewShell* web_view) {
+  for (auto& [label, rule] : rules_) std::erase(rule.waiting, web_view);
 }
 
 GtkBackend::~GtkBackend() {
@@ -144,7 +146,7 @@ std::string GtkBackend::local_origin() const { return detail::custom_scheme_orig
 Result<std::unique_ptr<Window>> GtkBackend::create_window(const WindowDefinition& definition,
                                                           const AppConfiguration& config,
                                                           const detail::PageScripts& scripts) {
-  return std::make_unique<GtkWindowShell>(*this, context_, definition, config, scripts);
+  return std::make_unique<GtkWindowShell>(*this, definition, config, scripts);
 }
 
 int GtkBackend::run() {
@@ -194,7 +196,7 @@ namespace platform::detail {
 Result<std::unique_ptr<Backend>> make_backend(Host& host, const AppConfiguration& config) {
   // The desktop ties a window to its desktop entry by the program name: X11 WM_CLASS (instance
   // and class) and the Wayland app id. The entry is named after the identifier, so both are it.
-  const std::string& program = config.identifier.empty() ? config.product_name : config.identifier;
+  const std::string& program = detail::profile_name(config);
   if (!program.empty()) g_set_prgname(program.c_str());
   if (!config.product_name.empty()) g_set_application_name(config.product_name.c_str());
   // Command-line arguments are not the program's input: GTK gets none of them.

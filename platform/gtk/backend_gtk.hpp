@@ -19,7 +19,7 @@ inline constexpr const char* kAssetScheme = detail::kAssetSchemeName;
 inline constexpr const char* kBridgeWorld = "platform-bridge";
 inline constexpr const char* kBridgeHandler = "platformBridge";
 
-class GtkWindowShell;
+class GtkWebViewShell;
 
 class GtkBackend final : public detail::Backend {
  public:
@@ -37,12 +37,13 @@ class GtkBackend final : public detail::Backend {
   // The engine turns a top-level navigation away before its request leaves only when it has
   // the window's rule beforehand (navigation.hpp), compiled into its own form. The backend
   // compiles one for each window of the configuration as it starts, while the windows are
-  // made; `window` hears when its rule is there, now or later.
+  // made; `web_view` hears when its rule is there, now or later.
   void when_top_level_rule_ready(const std::string& label,
                                  const detail::TopLevelDocuments& documents,
-                                 GtkWindowShell* window);
-  // `window` is going: it hears nothing more.
-  void forget(GtkWindowShell* window);
+                                 GtkWebViewShell* web_view);
+  // `web_view` is going: it hears nothing more.
+  void forget(GtkWebViewShell* web_view);
+  WebKitWebContext* context() const { return context_; }
   // The address of a window's first page.
   std::string first_page(const WindowUrl& url) const;
   bool running() const { return running_; }
@@ -53,7 +54,7 @@ class GtkBackend final : public detail::Backend {
   struct TopLevelRule {
     bool done = false;
     WebKitUserContentFilter* filter = nullptr;  // done and compiled
-    std::vector<GtkWindowShell*> waiting;
+    std::vector<GtkWebViewShell*> waiting;
   };
   void compile_top_level_rule(const std::string& label, const detail::TopLevelDocuments& documents);
   static void on_top_level_rule(GObject* store, GAsyncResult* result, gpointer data);
