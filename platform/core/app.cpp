@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 
 #include "backend.hpp"
 #include "bridge.hpp"
+#include "local_origin.hpp"
 #include "navigation.hpp"
 #include "page_scripts.hpp"
 #include "platform/command_groups.hpp"
@@ -21,6 +23,7 @@ struct App::Impl final : detail::Host {
   SetupHook setup;
   std::unique_ptr<detail::Backend> backend;
   std::unique_ptr<detail::Bridge> bridge;
+  std::optional<detail::LocalOrigin> local_origin;  // the backend's, once there is one
   App* owner = nullptr;
 
   // The application's windows, oldest first, and those that have gone. Declared after the
@@ -65,7 +68,7 @@ struct App::Impl final : detail::Host {
 
   void frame_load_failed(WebView& webview, std::string_view url) override {
     // Only the application's own pages hear of it; any other document has no business knowing.
-    if (!detail::is_local_document(webview.url(), backend->local_origin())) return;
+    if (!local_origin->contains(webview.url())) return;
     (void)webview.evaluate_script(detail::frame_load_failed_script(url));
   }
 
@@ -135,6 +138,7 @@ Result<App> Builder::build(Context context) && {
   auto backend = detail::make_backend(*impl, impl->context.config);
   if (!backend) return std::unexpected(backend.error());
   impl->backend = std::move(*backend);
+  impl->local_origin.emplace(impl->backend->local_origin());
   impl->bridge = std::make_unique<detail::Bridge>(impl->context, impl->plugins, impl->handler,
                                                   impl->backend->local_origin());
   return App(std::move(impl));

@@ -111,9 +111,9 @@ Bridge::Bridge(const Context& context, std::vector<Plugin>& plugins, InvokeHandl
       local_origin_(std::move(local_origin)) {}
 
 InvokeOrigin Bridge::classify(std::string_view origin) const {
-  // Only the asset scheme's own origin is local. An http(s) page whose host merely looks like
-  // ours is remote: nothing stops a local server from answering for that host.
-  return InvokeOrigin{origin == local_origin_, std::string(origin)};
+  // Only the backend's own spelling of the local origin is local. An http(s) page whose host
+  // merely looks like ours is remote: nothing stops a local server from answering for that host.
+  return InvokeOrigin{local_origin_.contains(origin), std::string(origin)};
 }
 
 bool Bridge::shows_origin(std::string_view document_url, std::string_view origin) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bridge_wire.hpp"
+#include "local_origin.hpp"
 #include "platform/context.hpp"
 #include "platform/invocation.hpp"
 #include "platform/plugin.hpp"
@@ -59,7 +60,7 @@ class Bridge {
   const Context& context_;
   std::vector<Plugin>& plugins_;
   InvokeHandler& handler_;
-  std::string local_origin_;
+  LocalOrigin local_origin_;
   std::mutex policy_lock_;  // checks take turns; no command ever runs under it
   std::mutex document_lock_;
   std::string last_document_url_;

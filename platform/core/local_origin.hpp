@@ -7,6 +7,7 @@
 // (docs/remote-application.md), and a unit test keeps the documents and these functions agreeing.
 
 #include <string>
+#include <string_view>
 
 namespace platform::detail {
 
@@ -19,5 +20,25 @@ inline std::string custom_scheme_origin() { return std::string(kAssetSchemeName)
 inline std::string http_form_origin() {
   return "http://" + std::string(kAssetSchemeName) + ".localhost";
 }
+
+// The one answer to "is this address one of our local pages?", for every place that asks: the
+// backends' request filters, the navigation rules and the bridge. An address is local when its
+// scheme, host and port, as the URL standard parses them, are the local origin's; case in the
+// scheme and a special scheme's host, a default port, user info, path, query and fragment do not
+// change that, since an engine requesting such an address reaches the same origin.
+class LocalOrigin {
+ public:
+  explicit LocalOrigin(std::string origin);
+
+  // As the backend spells it: "app://localhost" or "http://app.localhost".
+  const std::string& text() const { return origin_; }
+  bool contains(std::string_view url) const;
+
+ private:
+  std::string origin_;
+  std::string scheme_;
+  std::string host_;
+  std::string port_;
+};
 
 }  // namespace platform::detail

@@ -31,12 +31,6 @@ std::string first_page_address(const WindowUrl& url, std::string_view local_orig
   return std::string(local_origin) + "/" + url.value;
 }
 
-bool is_local_document(std::string_view url, std::string_view local_origin) {
-  if (!url.starts_with(local_origin)) return false;
-  const std::string_view rest = url.substr(local_origin.size());
-  return rest.empty() || rest.front() == '/';
-}
-
 bool leaves_for_desktop(std::string_view url, const ScopeLists* opener_scope) {
   return opener_scope && plugins::opener_scope_allows(*opener_scope, url, std::nullopt);
 }

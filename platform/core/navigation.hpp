@@ -49,8 +49,4 @@ std::string first_page_address(const WindowUrl& url, std::string_view local_orig
 // opens it.
 bool leaves_for_desktop(std::string_view url, const ScopeLists* opener_scope);
 
-// Whether `url` is a document of `local_origin` ("app://localhost"): that origin exactly,
-// followed by nothing or by a path.
-bool is_local_document(std::string_view url, std::string_view local_origin);
-
 }  // namespace platform::detail

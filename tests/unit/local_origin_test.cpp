@@ -45,3 +45,48 @@ TEST(LocalOrigin, TheFramingPolicyInTheDocumentsNamesBothSpellings) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LocalOrigin, OneAnswerForEverySpellingOfTheSameOrigin) {
+  using platform::detail::LocalOrigin;
+  struct Row {
+    const char* url;
+    bool http_form;  // local to "http://app.localhost"
+    bool custom;     // local to "app://localhost"
+  };
+  const Row rows[] = {
+      {"http://app.localhost/index.html", true, false},
+      // What an engine makes of these is the same origin: its canonical form says so.
+      {"http://APP.localhost/index.html", true, false},
+      {"HTTP://app.localhost/index.html", true, false},
+      {"http://app.localhost:80/index.html", true, false},
+      {"http://app.localhost?x=1", true, false},
+      {"http://app.localhost#top", true, false},
+      {"http://app.localhost", true, false},
+      {"http://user@app.localhost/index.html", true, false},
+      {"http://app.localhost:8080/", false, false},
+      {"https://app.localhost/", false, false},
+      {"http://app.localhost.evil.test/", false, false},
+      {"http://evil.test/?http://app.localhost/", false, false},
+      {"http://app.localhost@evil.test/", false, false},
+      {"app://localhost/index.html", false, true},
+      {"app://localhost", false, true},
+      {"app://localhost?x=1", false, true},
+      {"app://localhostile/index.html", false, false},
+      {"app://localhost.evil.test/", false, false},
+      {"app://localhost:1/", false, false},
+      {"app://localhost@evil/", false, false},
+      {"about:blank", false, false},
+      {"", false, false},
+  };
+  const LocalOrigin http_form("http://app.localhost");
+  const LocalOrigin custom("app://localhost");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.url);
+    EXPECT_EQ(http_form.contains(row.url), row.http_form);
+    EXPECT_EQ(custom.contains(row.url), row.custom);
+  }
+}
+
+}  // namespace

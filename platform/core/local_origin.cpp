@@ -1,0 +1,36 @@
+#include "local_origin.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/url.hpp"
+
+namespace platform::detail {
+
+LocalOrigin::LocalOrigin(std::string origin) : origin_(std::move(origin)) {
+  if (auto parsed = Url::parse(origin_)) {
+    scheme_ = parsed->scheme();
+    host_ = parsed->hostname();
+    port_ = parsed->port();
+  }
+}
+
+bool LocalOrigin::contains(std::string_view url) const {
+  // Most addresses arrive in the engine's canonical form: one of another scheme, or the origin
+  // itself followed by a path, query or fragment, needs no parse.
+  const std::size_t colon = url.find(':');
+  if (colon == std::string_view::npos || colon != scheme_.size() ||
+      !std::ranges::equal(url.substr(0, colon), scheme_, [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == b;
+      }))
+    return false;
+  if (url.starts_with(origin_) &&
+      (url.size() == origin_.size() || std::string_view("/?#").find(url[origin_.size()]) !=
+                                           std::string_view::npos))
+    return true;
+  auto parsed = Url::parse(url);
+  return parsed && parsed->scheme() == scheme_ && parsed->hostname() == host_ &&
+         parsed->port() == port_;
+}
+
+}  // namespace platform::detail
