@@ -52,21 +52,19 @@ bool dispatch(platform::Invocation invocation, const UrlOpener& open_url) {
 
   // Window commands read no argument, act on the calling window, and report nothing back:
   // errors of the window shell are dropped.
-  platform::Result<> (platform::Window::*window_command)() = nullptr;
-  if (name == "close_app") {
-    window_command = &platform::Window::request_close;
-  } else if (name == "start_drag") {
-    window_command = &platform::Window::begin_move_drag;
-  }
-  if (window_command || name == "minimize_app" || name == "show_window") {
-    platform::Window& window = invocation.webview.window();
-    if (window_command) {
-      (void)(window.*window_command)();
-    } else if (name == "minimize_app") {
-      (void)window.set_minimized(true);
-    } else {
-      (void)window.set_visible(true);
-    }
+  struct WindowCommand {
+    std::string_view name;
+    platform::Result<> (*act)(platform::Window&);
+  };
+  static constexpr WindowCommand kWindowCommands[] = {
+      {"close_app", [](platform::Window& w) { return w.request_close(); }},
+      {"minimize_app", [](platform::Window& w) { return w.set_minimized(true); }},
+      {"show_window", [](platform::Window& w) { return w.set_visible(true); }},
+      {"start_drag", [](platform::Window& w) { return w.begin_move_drag(); }},
+  };
+  for (const WindowCommand& command : kWindowCommands) {
+    if (command.name != name) continue;
+    (void)command.act(invocation.webview.window());
     responder.resolve("null");
     return true;
   }
