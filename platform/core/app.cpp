@@ -12,7 +12,7 @@
 #include "platform/command_groups.hpp"
 #include "platform/plugins/groups.hpp"
 #include "platform/system.hpp"
-#include "registry.hpp"
+#include "window_lookup.hpp"
 
 namespace platform {
 

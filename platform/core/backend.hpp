@@ -18,6 +18,7 @@
 
 namespace platform::detail {
 
+// Implemented by the application (App::Impl in app.cpp); test probes implement it too.
 class Host {
  public:
   virtual ~Host() = default;
@@ -49,14 +50,7 @@ class Host {
   virtual std::vector<Window*> windows() = 0;
 };
 
-// What every top-level document of a window gets at document start.
-struct PageScripts {
-  // Script for the page's own world, in page order.
-  std::vector<std::string> scripts;
-  // The page's bridge object is among them: the backend adds the bridge's script half
-  // (page_scripts.hpp) and its native way in.
-  bool bridge = false;
-};
+struct PageScripts;  // page_scripts.hpp
 
 class Backend {
  public:

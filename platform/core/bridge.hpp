@@ -53,7 +53,8 @@ class Bridge {
   // Whether the document at `document_url` has `origin`. Every message of a document names the
   // same URL, so the origin of the last one is kept rather than parsed again.
   bool shows_origin(std::string_view document_url, std::string_view origin);
-  // Calls a handler with the bridge holding the answer channel; returns whether it took the call.
+  // Calls a handler with the bridge holding the answer channel. A call the handler did not take
+  // is answered "not found" for it, and one it took but left unanswered is answered for it too.
   template <class Call>
   void run_handler(Invocation invocation, Call&& call);
 

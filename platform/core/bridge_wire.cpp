@@ -1,6 +1,5 @@
 #include "bridge_wire.hpp"
 
-#include "platform/url.hpp"
 
 namespace platform::detail {
 
@@ -24,14 +23,6 @@ std::string encode_answer(std::string_view id, const Answer& answer) {
   text += answer.ok ? ":1:" : ":0:";
   text += answer.json;
   return text;
-}
-
-std::optional<std::string> document_origin(std::string_view url) {
-  auto parsed = Url::parse(url);
-  if (!parsed || parsed->hostname().empty()) return std::nullopt;
-  // Not Url::origin(): the asset scheme is not a web scheme, yet its documents have an origin
-  // of scheme and host as far as the engine is concerned.
-  return parsed->scheme() + "://" + parsed->host();
 }
 
 }  // namespace platform::detail

@@ -33,8 +33,4 @@ BridgeMessage parse_message(std::string_view message);
 
 std::string encode_answer(std::string_view id, const Answer& answer);
 
-// The origin of a document at `url` as its own script reads it: scheme://host[:port], the
-// scheme's default port left out. Nothing for a URL without a host.
-std::optional<std::string> document_origin(std::string_view url);
-
 }  // namespace platform::detail

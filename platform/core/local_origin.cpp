@@ -33,4 +33,12 @@ bool LocalOrigin::contains(std::string_view url) const {
          parsed->port() == port_;
 }
 
+std::optional<std::string> document_origin(std::string_view url) {
+  auto parsed = Url::parse(url);
+  if (!parsed || parsed->hostname().empty()) return std::nullopt;
+  // Not Url::origin(): the asset scheme is not a web scheme, yet its documents have an origin
+  // of scheme and host as far as the engine is concerned.
+  return parsed->scheme() + "://" + parsed->host();
+}
+
 }  // namespace platform::detail

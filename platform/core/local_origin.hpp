@@ -6,6 +6,7 @@
 // machine. The remote application's framing policy names both spellings
 // (docs/remote-application.md), and a unit test keeps the documents and these functions agreeing.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,10 @@ inline std::string custom_scheme_origin() { return std::string(kAssetSchemeName)
 inline std::string http_form_origin() {
   return "http://" + std::string(kAssetSchemeName) + ".localhost";
 }
+
+// The origin of a document at `url` as its own script reads it: scheme://host[:port], the
+// scheme's default port left out. Nothing for a URL without a host.
+std::optional<std::string> document_origin(std::string_view url);
 
 // The one answer to "is this address one of our local pages?", for every place that asks: the
 // backends' request filters, the navigation rules and the bridge. An address is local when its

@@ -9,8 +9,19 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform::detail {
+
+// What every top-level document of a window gets at document start.
+struct PageScripts {
+  // Script for the page's own world, in page order.
+  std::vector<std::string> scripts;
+  // The page's bridge object is among them: the backend adds the bridge's script half
+  // (page_scripts.hpp) and its native way in.
+  bool bridge = false;
+};
+
 
 // The page's global bridge object, `window.bridge`, for the top-level document only. It numbers
 // each call, and settles the call's promise when the answer with its id comes back. Page script

@@ -3,6 +3,7 @@
 // the engine.
 
 #include "bridge.hpp"
+#include "local_origin.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Looking a window up by its web view's label.
 
-#include "registry.hpp"
+#include "window_lookup.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "registry.hpp"
+#include "window_lookup.hpp"
 
 #include <algorithm>
 
