@@ -499,7 +499,7 @@ struct ICoreWebView2NavigationStartingEventArgs : IUnknown {
 // Raised when a navigation commits its new document, before any of its content has loaded.
 struct ICoreWebView2ContentLoadingEventArgs : IUnknown {
   static constexpr GUID iid = {
-      0x2a800835, 0x2179, 0x45d6, {0xa7, 0x45, 0x66, 0x57, 0xe9, 0xa5, 0x46, 0xb9}};
+      0x0c8a1275, 0x9b6b, 0x4901, {0x87, 0xad, 0x70, 0xdf, 0x25, 0xba, 0xfa, 0x6e}};
   virtual HRESULT STDMETHODCALLTYPE get_IsErrorPage(BOOL* error_page) = 0;
   virtual HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) = 0;
 };
@@ -569,7 +569,7 @@ struct ICoreWebView2NavigationStartingEventHandler : IUnknown {
 
 struct ICoreWebView2ContentLoadingEventHandler : IUnknown {
   static constexpr GUID iid = {
-      0x7af5cc82, 0xae19, 0x4964, {0xbd, 0x71, 0xb9, 0xbc, 0x5f, 0x03, 0xe8, 0x5d}};
+      0x364471e7, 0xf2be, 0x4910, {0xbd, 0xba, 0xd7, 0x20, 0x77, 0xd5, 0x1c, 0x4b}};
   virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
                                            ICoreWebView2ContentLoadingEventArgs* args) = 0;
 };
