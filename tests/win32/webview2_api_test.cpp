@@ -157,6 +157,50 @@ TEST(WebView2Api, EveryDeclaredMethodSitsInItsPublishedSlot) {
       SLOT(ICoreWebView2, remove_WebResourceRequested, 56),
       SLOT(ICoreWebView2, AddWebResourceRequestedFilter, 57),
       SLOT(ICoreWebView2, RemoveWebResourceRequestedFilter, 58),
+      SLOT(ICoreWebView2, add_WindowCloseRequested, 59),
+      SLOT(ICoreWebView2, remove_WindowCloseRequested, 60),
+
+      SLOT(ICoreWebView2_2, add_WebResourceResponseReceived, 61),
+      SLOT(ICoreWebView2_2, remove_WebResourceResponseReceived, 62),
+      SLOT(ICoreWebView2_2, NavigateWithWebResourceRequest, 63),
+      SLOT(ICoreWebView2_2, add_DOMContentLoaded, 64),
+      SLOT(ICoreWebView2_2, remove_DOMContentLoaded, 65),
+      SLOT(ICoreWebView2_2, get_CookieManager, 66),
+      SLOT(ICoreWebView2_2, get_Environment, 67),
+      SLOT(ICoreWebView2_3, TrySuspend, 68),
+      SLOT(ICoreWebView2_3, Resume, 69),
+      SLOT(ICoreWebView2_3, get_IsSuspended, 70),
+      SLOT(ICoreWebView2_3, SetVirtualHostNameToFolderMapping, 71),
+      SLOT(ICoreWebView2_3, ClearVirtualHostNameToFolderMapping, 72),
+      SLOT(ICoreWebView2_4, add_FrameCreated, 73),
+      SLOT(ICoreWebView2_4, remove_FrameCreated, 74),
+      SLOT(ICoreWebView2_4, add_DownloadStarting, 75),
+      SLOT(ICoreWebView2_4, remove_DownloadStarting, 76),
+      SLOT(ICoreWebView2_5, add_ClientCertificateRequested, 77),
+      SLOT(ICoreWebView2_5, remove_ClientCertificateRequested, 78),
+      SLOT(ICoreWebView2_6, OpenTaskManagerWindow, 79),
+      SLOT(ICoreWebView2_7, PrintToPdf, 80),
+      SLOT(ICoreWebView2_8, add_IsMutedChanged, 81),
+      SLOT(ICoreWebView2_8, remove_IsMutedChanged, 82),
+      SLOT(ICoreWebView2_8, get_IsMuted, 83),
+      SLOT(ICoreWebView2_8, put_IsMuted, 84),
+      SLOT(ICoreWebView2_8, add_IsDocumentPlayingAudioChanged, 85),
+      SLOT(ICoreWebView2_8, remove_IsDocumentPlayingAudioChanged, 86),
+      SLOT(ICoreWebView2_8, get_IsDocumentPlayingAudio, 87),
+      SLOT(ICoreWebView2_9, add_IsDefaultDownloadDialogOpenChanged, 88),
+      SLOT(ICoreWebView2_9, remove_IsDefaultDownloadDialogOpenChanged, 89),
+      SLOT(ICoreWebView2_9, get_IsDefaultDownloadDialogOpen, 90),
+      SLOT(ICoreWebView2_9, OpenDefaultDownloadDialog, 91),
+      SLOT(ICoreWebView2_9, CloseDefaultDownloadDialog, 92),
+      SLOT(ICoreWebView2_9, get_DefaultDownloadDialogCornerAlignment, 93),
+      SLOT(ICoreWebView2_9, put_DefaultDownloadDialogCornerAlignment, 94),
+      SLOT(ICoreWebView2_9, get_DefaultDownloadDialogMargin, 95),
+      SLOT(ICoreWebView2_9, put_DefaultDownloadDialogMargin, 96),
+      SLOT(ICoreWebView2_10, add_BasicAuthenticationRequested, 97),
+      SLOT(ICoreWebView2_10, remove_BasicAuthenticationRequested, 98),
+      SLOT(ICoreWebView2_11, CallDevToolsProtocolMethodForSession, 99),
+      SLOT(ICoreWebView2_11, add_ContextMenuRequested, 100),
+      SLOT(ICoreWebView2_11, remove_ContextMenuRequested, 101),
 
       SLOT(ICoreWebView2Settings, get_IsScriptEnabled, 3),
       SLOT(ICoreWebView2Settings, put_IsScriptEnabled, 4),
@@ -240,6 +284,37 @@ TEST(WebView2Api, EveryDeclaredMethodSitsInItsPublishedSlot) {
       SLOT(ICoreWebView2NewWindowRequestedEventArgs, get_WindowFeatures, 10),
       SLOT(ICoreWebView2ProcessFailedEventArgs, get_ProcessFailedKind, 3),
 
+      SLOT(ICoreWebView2ScriptDialogOpeningEventArgs, get_Uri, 3),
+      SLOT(ICoreWebView2ScriptDialogOpeningEventArgs, get_Kind, 4),
+      SLOT(ICoreWebView2ScriptDialogOpeningEventArgs, get_Message, 5),
+      SLOT(ICoreWebView2ScriptDialogOpeningEventArgs, Accept, 6),
+      SLOT(ICoreWebView2ScriptDialogOpeningEventArgs, get_DefaultText, 7),
+      SLOT(ICoreWebView2ScriptDialogOpeningEventArgs, get_ResultText, 8),
+      SLOT(ICoreWebView2ScriptDialogOpeningEventArgs, put_ResultText, 9),
+      SLOT(ICoreWebView2ScriptDialogOpeningEventArgs, GetDeferral, 10),
+
+      SLOT(ICoreWebView2DownloadStartingEventArgs, get_DownloadOperation, 3),
+      SLOT(ICoreWebView2DownloadStartingEventArgs, get_Cancel, 4),
+      SLOT(ICoreWebView2DownloadStartingEventArgs, put_Cancel, 5),
+
+      SLOT(ICoreWebView2ContextMenuRequestedEventArgs, get_MenuItems, 3),
+      SLOT(ICoreWebView2ContextMenuRequestedEventArgs, get_ContextMenuTarget, 4),
+      SLOT(ICoreWebView2ContextMenuRequestedEventArgs, get_Location, 5),
+      SLOT(ICoreWebView2ContextMenuRequestedEventArgs, put_SelectedCommandId, 6),
+      SLOT(ICoreWebView2ContextMenuRequestedEventArgs, get_SelectedCommandId, 7),
+      SLOT(ICoreWebView2ContextMenuRequestedEventArgs, put_Handled, 8),
+
+      SLOT(ICoreWebView2ContextMenuItemCollection, get_Count, 3),
+      SLOT(ICoreWebView2ContextMenuItemCollection, GetValueAtIndex, 4),
+      SLOT(ICoreWebView2ContextMenuItemCollection, RemoveValueAtIndex, 5),
+
+      SLOT(ICoreWebView2ContextMenuItem, get_Name, 3),
+      SLOT(ICoreWebView2ContextMenuItem, get_Label, 4),
+      SLOT(ICoreWebView2ContextMenuItem, get_CommandId, 5),
+      SLOT(ICoreWebView2ContextMenuItem, get_ShortcutKeyDescription, 6),
+      SLOT(ICoreWebView2ContextMenuItem, get_Icon, 7),
+      SLOT(ICoreWebView2ContextMenuItem, get_Kind, 8),
+
       // Every completion and event handler has one method of its own.
       INVOKE_AT_3(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler),
       INVOKE_AT_3(ICoreWebView2CreateCoreWebView2ControllerCompletedHandler),
@@ -252,6 +327,9 @@ TEST(WebView2Api, EveryDeclaredMethodSitsInItsPublishedSlot) {
       INVOKE_AT_3(ICoreWebView2ProcessFailedEventHandler),
       INVOKE_AT_3(ICoreWebView2WebMessageReceivedEventHandler),
       INVOKE_AT_3(ICoreWebView2WebResourceRequestedEventHandler),
+      INVOKE_AT_3(ICoreWebView2ScriptDialogOpeningEventHandler),
+      INVOKE_AT_3(ICoreWebView2DownloadStartingEventHandler),
+      INVOKE_AT_3(ICoreWebView2ContextMenuRequestedEventHandler),
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.method);
@@ -315,6 +393,24 @@ TEST(WebView2Api, EveryInterfaceHasItsPublishedIdentifier) {
       IID_OF(ICoreWebView2ProcessFailedEventHandler, "79e0aea4-990b-42d9-aa1d-0fcc2e5bc7f1"),
       IID_OF(ICoreWebView2WebMessageReceivedEventHandler, "57213f19-00e6-49fa-8e07-898ea01ecbd2"),
       IID_OF(ICoreWebView2WebResourceRequestedEventHandler, "ab00b74c-15f1-4646-80e8-e76341d25d71"),
+      IID_OF(ICoreWebView2_2, "9e8f0cf8-e670-4b5e-b2bc-73e061e3184c"),
+      IID_OF(ICoreWebView2_3, "a0d6df20-3b92-416d-aa0c-437a9c727857"),
+      IID_OF(ICoreWebView2_4, "20d02d59-6df2-42dc-bd06-f98a694b1302"),
+      IID_OF(ICoreWebView2_5, "bedb11b8-d63c-11eb-b8bc-0242ac130003"),
+      IID_OF(ICoreWebView2_6, "499aadac-d92c-4589-8a75-111bfc167795"),
+      IID_OF(ICoreWebView2_7, "79c24d83-09a3-45ae-9418-487f32a58740"),
+      IID_OF(ICoreWebView2_8, "e9632730-6e1e-43ab-b7b8-7b2c9e62e094"),
+      IID_OF(ICoreWebView2_9, "4d7b2eab-9fdc-468d-b998-a9260b5ed651"),
+      IID_OF(ICoreWebView2_10, "b1690564-6f5a-4983-8e48-31d1143fecdb"),
+      IID_OF(ICoreWebView2_11, "0be78e56-c193-4051-b943-23b460c08bdb"),
+      IID_OF(ICoreWebView2ScriptDialogOpeningEventArgs, "7390bb70-abe0-4843-9529-f143b31b03d6"),
+      IID_OF(ICoreWebView2DownloadStartingEventArgs, "e99bbe21-43e9-4544-a732-282764eafa60"),
+      IID_OF(ICoreWebView2ContextMenuRequestedEventArgs, "a1d309ee-c03f-11eb-8529-0242ac130003"),
+      IID_OF(ICoreWebView2ContextMenuItemCollection, "f562a2f5-c415-45cf-b909-d4b7c1e276d3"),
+      IID_OF(ICoreWebView2ContextMenuItem, "7aed49e3-a93f-497a-811c-749c6b6b6c65"),
+      IID_OF(ICoreWebView2ScriptDialogOpeningEventHandler, "ef381bf9-afa8-4e37-91c4-8ac48524bdfb"),
+      IID_OF(ICoreWebView2DownloadStartingEventHandler, "efedc989-c396-41ca-83f7-07f845a55724"),
+      IID_OF(ICoreWebView2ContextMenuRequestedEventHandler, "04d3fe1d-ab87-42fb-a898-da241d35b63c"),
   };
   std::set<std::string> seen;
   for (const auto& c : cases) {
@@ -339,6 +435,8 @@ TEST(WebView2Api, ValuesHaveThePublishedLayout) {
   EXPECT_EQ(sizeof(wv::COREWEBVIEW2_MOVE_FOCUS_REASON), 4u);
   EXPECT_EQ(sizeof(wv::COREWEBVIEW2_BOUNDS_MODE), 4u);
   EXPECT_EQ(sizeof(wv::COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT), 4u);
+  EXPECT_EQ(sizeof(wv::COREWEBVIEW2_SCRIPT_DIALOG_KIND), 4u);
+  EXPECT_EQ(sizeof(wv::COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND), 4u);
 }
 
 }  // namespace
