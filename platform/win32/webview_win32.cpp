@@ -661,8 +661,10 @@ void Win32WebView::load_first_page() {
 // ---- Events ------------------------------------------------------------------------------------
 
 void Win32WebView::navigation_starting(wv::ICoreWebView2NavigationStartingEventArgs* args) {
-  // This event is the top-level frame's only (frames have their own): the host decides what may
-  // take its place, and hands what may not to the desktop when the opener's scope lets it out.
+  // This event is the top-level frame's only (frames have their own), and comes before the
+  // navigation's request is sent: what is cancelled here sends nothing, a form's body neither.
+  // TopLevelDocuments decides what may take the frame; the host hands what may not to the
+  // desktop when the opener's scope lets it out.
   LPWSTR uri = nullptr;
   const std::string target = SUCCEEDED(args->get_Uri(&uri)) ? take(uri) : std::string();
   if (documents_.admit(target)) return;
