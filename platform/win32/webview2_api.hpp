@@ -337,6 +337,8 @@ struct ICoreWebView2 : IUnknown {
       ICoreWebView2NavigationCompletedEventHandler* handler, EventRegistrationToken* token) = 0;
   virtual HRESULT STDMETHODCALLTYPE
   remove_FrameNavigationCompleted(EventRegistrationToken token) = 0;
+  // Raised for alert, confirm, prompt and beforeunload, only while the engine's own dialogs are
+  // off (ICoreWebView2Settings::put_AreDefaultScriptDialogsEnabled).
   virtual HRESULT STDMETHODCALLTYPE add_ScriptDialogOpening(
       ICoreWebView2ScriptDialogOpeningEventHandler* handler, EventRegistrationToken* token) = 0;
   virtual HRESULT STDMETHODCALLTYPE remove_ScriptDialogOpening(EventRegistrationToken token) = 0;
@@ -552,6 +554,7 @@ struct ICoreWebView2Settings : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE get_AreDevToolsEnabled(BOOL* enabled) = 0;
   virtual HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(BOOL enabled) = 0;
   virtual HRESULT STDMETHODCALLTYPE get_AreDefaultContextMenusEnabled(BOOL* enabled) = 0;
+  // Off: no context menu of the engine's at all, in any frame.
   virtual HRESULT STDMETHODCALLTYPE put_AreDefaultContextMenusEnabled(BOOL enabled) = 0;
   virtual HRESULT STDMETHODCALLTYPE get_AreHostObjectsAllowed(BOOL* allowed) = 0;
   virtual HRESULT STDMETHODCALLTYPE put_AreHostObjectsAllowed(BOOL allowed) = 0;
