@@ -32,7 +32,9 @@ Result<> open_with_default_handler(const std::string& url) {
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   SHELLEXECUTEINFOW request{};
   request.cbSize = sizeof request;
-  // Returns once the handler has been started or refused; shows no error dialog of its own.
+  // Returns once the handler has been started or refused, as a thread without a message loop
+  // must ask for (the hand-over's own thread is one): nothing of the launch is left to a loop
+  // that would never run it. Shows no error dialog of its own: no window is there to own one.
   request.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
   request.lpVerb = L"open";
   request.lpFile = wide->c_str();

@@ -25,19 +25,33 @@ namespace platform::win32::webview2 {
 
 // Interfaces that appear only as parameter types in slots we never call.
 struct ICoreWebView2AcceleratorKeyPressedEventHandler;
+struct ICoreWebView2BasicAuthenticationRequestedEventHandler;
 struct ICoreWebView2CallDevToolsProtocolMethodCompletedHandler;
 struct ICoreWebView2CapturePreviewCompletedHandler;
+struct ICoreWebView2ClientCertificateRequestedEventHandler;
 struct ICoreWebView2ContainsFullScreenElementChangedEventHandler;
+struct ICoreWebView2ContextMenuTarget;
+struct ICoreWebView2CookieManager;
 struct ICoreWebView2DevToolsProtocolEventReceiver;
 struct ICoreWebView2DocumentTitleChangedEventHandler;
+struct ICoreWebView2DOMContentLoadedEventHandler;
+struct ICoreWebView2DownloadOperation;
 struct ICoreWebView2FocusChangedEventHandler;
+struct ICoreWebView2FrameCreatedEventHandler;
 struct ICoreWebView2HistoryChangedEventHandler;
 struct ICoreWebView2HttpHeadersCollectionIterator;
+struct ICoreWebView2IsDefaultDownloadDialogOpenChangedEventHandler;
+struct ICoreWebView2IsDocumentPlayingAudioChangedEventHandler;
+struct ICoreWebView2IsMutedChangedEventHandler;
 struct ICoreWebView2MoveFocusRequestedEventHandler;
 struct ICoreWebView2PermissionRequestedEventHandler;
+struct ICoreWebView2PrintSettings;
+struct ICoreWebView2PrintToPdfCompletedHandler;
 struct ICoreWebView2RasterizationScaleChangedEventHandler;
-struct ICoreWebView2ScriptDialogOpeningEventHandler;
 struct ICoreWebView2SourceChangedEventHandler;
+struct ICoreWebView2TrySuspendCompletedHandler;
+struct ICoreWebView2WebResourceResponseReceivedEventHandler;
+struct ICoreWebView2WindowCloseRequestedEventHandler;
 struct ICoreWebView2WindowFeatures;
 struct ICoreWebView2ZoomFactorChangedEventHandler;
 
@@ -70,6 +84,14 @@ struct ICoreWebView2NewWindowRequestedEventHandler;
 struct ICoreWebView2ProcessFailedEventHandler;
 struct ICoreWebView2WebMessageReceivedEventHandler;
 struct ICoreWebView2WebResourceRequestedEventHandler;
+struct ICoreWebView2ScriptDialogOpeningEventArgs;
+struct ICoreWebView2ScriptDialogOpeningEventHandler;
+struct ICoreWebView2DownloadStartingEventArgs;
+struct ICoreWebView2DownloadStartingEventHandler;
+struct ICoreWebView2ContextMenuItem;
+struct ICoreWebView2ContextMenuItemCollection;
+struct ICoreWebView2ContextMenuRequestedEventArgs;
+struct ICoreWebView2ContextMenuRequestedEventHandler;
 
 // ---- The loader ---------------------------------------------------------------------------
 
@@ -159,6 +181,26 @@ enum COREWEBVIEW2_WEB_RESOURCE_CONTEXT : INT32 {
   COREWEBVIEW2_WEB_RESOURCE_CONTEXT_CSP_VIOLATION_REPORT = 15,
   COREWEBVIEW2_WEB_RESOURCE_CONTEXT_OTHER = 16,
 };
+
+// Which script dialog a page opened.
+enum COREWEBVIEW2_SCRIPT_DIALOG_KIND : INT32 {
+  COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT = 0,
+  COREWEBVIEW2_SCRIPT_DIALOG_KIND_CONFIRM = 1,
+  COREWEBVIEW2_SCRIPT_DIALOG_KIND_PROMPT = 2,
+  COREWEBVIEW2_SCRIPT_DIALOG_KIND_BEFOREUNLOAD = 3,
+};
+
+enum COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND : INT32 {
+  COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_COMMAND = 0,
+  COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_CHECK_BOX = 1,
+  COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_RADIO = 2,
+  COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_SEPARATOR = 3,
+  COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_SUBMENU = 4,
+};
+
+// Enumerations that appear only as parameter types in slots we never call.
+enum COREWEBVIEW2_HOST_RESOURCE_ACCESS_KIND : INT32;
+enum COREWEBVIEW2_DEFAULT_DOWNLOAD_DIALOG_CORNER_ALIGNMENT : INT32;
 
 // Alpha first. The reference supports only opaque (255) and fully transparent (0) colours.
 struct COREWEBVIEW2_COLOR {
@@ -295,6 +337,8 @@ struct ICoreWebView2 : IUnknown {
       ICoreWebView2NavigationCompletedEventHandler* handler, EventRegistrationToken* token) = 0;
   virtual HRESULT STDMETHODCALLTYPE
   remove_FrameNavigationCompleted(EventRegistrationToken token) = 0;
+  // Raised for alert, confirm, prompt and beforeunload, only while the engine's own dialogs are
+  // off (ICoreWebView2Settings::put_AreDefaultScriptDialogsEnabled).
   virtual HRESULT STDMETHODCALLTYPE add_ScriptDialogOpening(
       ICoreWebView2ScriptDialogOpeningEventHandler* handler, EventRegistrationToken* token) = 0;
   virtual HRESULT STDMETHODCALLTYPE remove_ScriptDialogOpening(EventRegistrationToken token) = 0;
@@ -362,6 +406,138 @@ struct ICoreWebView2 : IUnknown {
       const LPCWSTR uri, const COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) = 0;
   virtual HRESULT STDMETHODCALLTYPE RemoveWebResourceRequestedFilter(
       const LPCWSTR uri, const COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) = 0;
+  virtual HRESULT STDMETHODCALLTYPE add_WindowCloseRequested(
+      ICoreWebView2WindowCloseRequestedEventHandler* handler, EventRegistrationToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE remove_WindowCloseRequested(EventRegistrationToken token) = 0;
+};
+
+// The web view's later interfaces, each a runtime may lack. We use the download event of the
+// fourth and the context menu event of the eleventh; the ones between are declared for their
+// slots only.
+struct ICoreWebView2_2 : ICoreWebView2 {
+  static constexpr GUID iid = {
+      0x9e8f0cf8, 0xe670, 0x4b5e, {0xb2, 0xbc, 0x73, 0xe0, 0x61, 0xe3, 0x18, 0x4c}};
+  virtual HRESULT STDMETHODCALLTYPE
+  add_WebResourceResponseReceived(ICoreWebView2WebResourceResponseReceivedEventHandler* handler,
+                                  EventRegistrationToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE
+  remove_WebResourceResponseReceived(EventRegistrationToken token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE
+  NavigateWithWebResourceRequest(ICoreWebView2WebResourceRequest* request) = 0;
+  virtual HRESULT STDMETHODCALLTYPE add_DOMContentLoaded(
+      ICoreWebView2DOMContentLoadedEventHandler* handler, EventRegistrationToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE remove_DOMContentLoaded(EventRegistrationToken token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_CookieManager(ICoreWebView2CookieManager** manager) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_Environment(ICoreWebView2Environment** environment) = 0;
+};
+
+struct ICoreWebView2_3 : ICoreWebView2_2 {
+  static constexpr GUID iid = {
+      0xa0d6df20, 0x3b92, 0x416d, {0xaa, 0x0c, 0x43, 0x7a, 0x9c, 0x72, 0x78, 0x57}};
+  virtual HRESULT STDMETHODCALLTYPE
+  TrySuspend(ICoreWebView2TrySuspendCompletedHandler* handler) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Resume() = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_IsSuspended(BOOL* suspended) = 0;
+  virtual HRESULT STDMETHODCALLTYPE
+  SetVirtualHostNameToFolderMapping(LPCWSTR host_name, LPCWSTR folder_path,
+                                    COREWEBVIEW2_HOST_RESOURCE_ACCESS_KIND access_kind) = 0;
+  virtual HRESULT STDMETHODCALLTYPE ClearVirtualHostNameToFolderMapping(LPCWSTR host_name) = 0;
+};
+
+struct ICoreWebView2_4 : ICoreWebView2_3 {
+  static constexpr GUID iid = {
+      0x20d02d59, 0x6df2, 0x42dc, {0xbd, 0x06, 0xf9, 0x8a, 0x69, 0x4b, 0x13, 0x02}};
+  virtual HRESULT STDMETHODCALLTYPE add_FrameCreated(ICoreWebView2FrameCreatedEventHandler* handler,
+                                                     EventRegistrationToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE remove_FrameCreated(EventRegistrationToken token) = 0;
+  // Raised when a download begins, before it is saved: the handler may cancel it, and then
+  // nothing is saved and no dialog shows. Without a handler the engine saves it to the default
+  // folder and shows its download dialog.
+  virtual HRESULT STDMETHODCALLTYPE add_DownloadStarting(
+      ICoreWebView2DownloadStartingEventHandler* handler, EventRegistrationToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE remove_DownloadStarting(EventRegistrationToken token) = 0;
+};
+
+struct ICoreWebView2_5 : ICoreWebView2_4 {
+  static constexpr GUID iid = {
+      0xbedb11b8, 0xd63c, 0x11eb, {0xb8, 0xbc, 0x02, 0x42, 0xac, 0x13, 0x00, 0x03}};
+  virtual HRESULT STDMETHODCALLTYPE
+  add_ClientCertificateRequested(ICoreWebView2ClientCertificateRequestedEventHandler* handler,
+                                 EventRegistrationToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE
+  remove_ClientCertificateRequested(EventRegistrationToken token) = 0;
+};
+
+struct ICoreWebView2_6 : ICoreWebView2_5 {
+  static constexpr GUID iid = {
+      0x499aadac, 0xd92c, 0x4589, {0x8a, 0x75, 0x11, 0x1b, 0xfc, 0x16, 0x77, 0x95}};
+  virtual HRESULT STDMETHODCALLTYPE OpenTaskManagerWindow() = 0;
+};
+
+struct ICoreWebView2_7 : ICoreWebView2_6 {
+  static constexpr GUID iid = {
+      0x79c24d83, 0x09a3, 0x45ae, {0x94, 0x18, 0x48, 0x7f, 0x32, 0xa5, 0x87, 0x40}};
+  virtual HRESULT STDMETHODCALLTYPE
+  PrintToPdf(LPCWSTR result_file_path, ICoreWebView2PrintSettings* print_settings,
+             ICoreWebView2PrintToPdfCompletedHandler* handler) = 0;
+};
+
+struct ICoreWebView2_8 : ICoreWebView2_7 {
+  static constexpr GUID iid = {
+      0xe9632730, 0x6e1e, 0x43ab, {0xb7, 0xb8, 0x7b, 0x2c, 0x9e, 0x62, 0xe0, 0x94}};
+  virtual HRESULT STDMETHODCALLTYPE add_IsMutedChanged(
+      ICoreWebView2IsMutedChangedEventHandler* handler, EventRegistrationToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE remove_IsMutedChanged(EventRegistrationToken token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_IsMuted(BOOL* muted) = 0;
+  virtual HRESULT STDMETHODCALLTYPE put_IsMuted(BOOL muted) = 0;
+  virtual HRESULT STDMETHODCALLTYPE
+  add_IsDocumentPlayingAudioChanged(ICoreWebView2IsDocumentPlayingAudioChangedEventHandler* handler,
+                                    EventRegistrationToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE
+  remove_IsDocumentPlayingAudioChanged(EventRegistrationToken token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_IsDocumentPlayingAudio(BOOL* playing) = 0;
+};
+
+struct ICoreWebView2_9 : ICoreWebView2_8 {
+  static constexpr GUID iid = {
+      0x4d7b2eab, 0x9fdc, 0x468d, {0xb9, 0x98, 0xa9, 0x26, 0x0b, 0x5e, 0xd6, 0x51}};
+  virtual HRESULT STDMETHODCALLTYPE add_IsDefaultDownloadDialogOpenChanged(
+      ICoreWebView2IsDefaultDownloadDialogOpenChangedEventHandler* handler,
+      EventRegistrationToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE
+  remove_IsDefaultDownloadDialogOpenChanged(EventRegistrationToken token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_IsDefaultDownloadDialogOpen(BOOL* open) = 0;
+  virtual HRESULT STDMETHODCALLTYPE OpenDefaultDownloadDialog() = 0;
+  virtual HRESULT STDMETHODCALLTYPE CloseDefaultDownloadDialog() = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_DefaultDownloadDialogCornerAlignment(
+      COREWEBVIEW2_DEFAULT_DOWNLOAD_DIALOG_CORNER_ALIGNMENT* alignment) = 0;
+  virtual HRESULT STDMETHODCALLTYPE put_DefaultDownloadDialogCornerAlignment(
+      COREWEBVIEW2_DEFAULT_DOWNLOAD_DIALOG_CORNER_ALIGNMENT alignment) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_DefaultDownloadDialogMargin(POINT* margin) = 0;
+  virtual HRESULT STDMETHODCALLTYPE put_DefaultDownloadDialogMargin(POINT margin) = 0;
+};
+
+struct ICoreWebView2_10 : ICoreWebView2_9 {
+  static constexpr GUID iid = {
+      0xb1690564, 0x6f5a, 0x4983, {0x8e, 0x48, 0x31, 0xd1, 0x14, 0x3f, 0xec, 0xdb}};
+  virtual HRESULT STDMETHODCALLTYPE
+  add_BasicAuthenticationRequested(ICoreWebView2BasicAuthenticationRequestedEventHandler* handler,
+                                   EventRegistrationToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE
+  remove_BasicAuthenticationRequested(EventRegistrationToken token) = 0;
+};
+
+struct ICoreWebView2_11 : ICoreWebView2_10 {
+  static constexpr GUID iid = {
+      0x0be78e56, 0xc193, 0x4051, {0xb9, 0x43, 0x23, 0xb4, 0x60, 0xc0, 0x8b, 0xdb}};
+  virtual HRESULT STDMETHODCALLTYPE CallDevToolsProtocolMethodForSession(
+      LPCWSTR session_id, LPCWSTR method, LPCWSTR parameters_json,
+      ICoreWebView2CallDevToolsProtocolMethodCompletedHandler* handler) = 0;
+  // Raised before the engine shows its context menu, with the items it would show; the host
+  // may take items out of the collection, or mark the event handled to show none at all.
+  virtual HRESULT STDMETHODCALLTYPE add_ContextMenuRequested(
+      ICoreWebView2ContextMenuRequestedEventHandler* handler, EventRegistrationToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE remove_ContextMenuRequested(EventRegistrationToken token) = 0;
 };
 
 struct ICoreWebView2Settings : IUnknown {
@@ -378,6 +554,7 @@ struct ICoreWebView2Settings : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE get_AreDevToolsEnabled(BOOL* enabled) = 0;
   virtual HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(BOOL enabled) = 0;
   virtual HRESULT STDMETHODCALLTYPE get_AreDefaultContextMenusEnabled(BOOL* enabled) = 0;
+  // Off: no context menu of the engine's at all, in any frame.
   virtual HRESULT STDMETHODCALLTYPE put_AreDefaultContextMenusEnabled(BOOL enabled) = 0;
   virtual HRESULT STDMETHODCALLTYPE get_AreHostObjectsAllowed(BOOL* allowed) = 0;
   virtual HRESULT STDMETHODCALLTYPE put_AreHostObjectsAllowed(BOOL allowed) = 0;
@@ -499,7 +676,7 @@ struct ICoreWebView2NavigationStartingEventArgs : IUnknown {
 // Raised when a navigation commits its new document, before any of its content has loaded.
 struct ICoreWebView2ContentLoadingEventArgs : IUnknown {
   static constexpr GUID iid = {
-      0x2a800835, 0x2179, 0x45d6, {0xa7, 0x45, 0x66, 0x57, 0xe9, 0xa5, 0x46, 0xb9}};
+      0x0c8a1275, 0x9b6b, 0x4901, {0x87, 0xad, 0x70, 0xdf, 0x25, 0xba, 0xfa, 0x6e}};
   virtual HRESULT STDMETHODCALLTYPE get_IsErrorPage(BOOL* error_page) = 0;
   virtual HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) = 0;
 };
@@ -531,6 +708,73 @@ struct ICoreWebView2ProcessFailedEventArgs : IUnknown {
       0x8155a9a4, 0x1474, 0x4a86, {0x8c, 0xae, 0x15, 0x1b, 0x0f, 0xa6, 0xb8, 0xca}};
   virtual HRESULT STDMETHODCALLTYPE
   get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* kind) = 0;
+};
+
+// Raised for alert, confirm, prompt and beforeunload when the engine's own dialogs are off. A
+// dialog the handler does not Accept counts as dismissed: alert returns, confirm is false,
+// prompt is null, and the page stays. The engine reads the outcome when the handler returns,
+// or once a deferral taken from the args completes.
+struct ICoreWebView2ScriptDialogOpeningEventArgs : IUnknown {
+  static constexpr GUID iid = {
+      0x7390bb70, 0xabe0, 0x4843, {0x95, 0x29, 0xf1, 0x43, 0xb3, 0x1b, 0x03, 0xd6}};
+  // The URL of the document that opened the dialog.
+  virtual HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_Kind(COREWEBVIEW2_SCRIPT_DIALOG_KIND* kind) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_Message(LPWSTR* message) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Accept() = 0;
+  // What a prompt shows in its field at first.
+  virtual HRESULT STDMETHODCALLTYPE get_DefaultText(LPWSTR* text) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_ResultText(LPWSTR* text) = 0;
+  // What an accepted prompt returns.
+  virtual HRESULT STDMETHODCALLTYPE put_ResultText(LPCWSTR text) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** deferral) = 0;
+};
+
+struct ICoreWebView2DownloadStartingEventArgs : IUnknown {
+  static constexpr GUID iid = {
+      0xe99bbe21, 0x43e9, 0x4544, {0xa7, 0x32, 0x28, 0x27, 0x64, 0xea, 0xfa, 0x60}};
+  virtual HRESULT STDMETHODCALLTYPE
+  get_DownloadOperation(ICoreWebView2DownloadOperation** operation) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* cancel) = 0;
+  virtual HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) = 0;
+};
+
+struct ICoreWebView2ContextMenuItem : IUnknown {
+  static constexpr GUID iid = {
+      0x7aed49e3, 0xa93f, 0x497a, {0x81, 0x1c, 0x74, 0x9c, 0x6b, 0x6b, 0x6c, 0x65}};
+  // The item's English label in lower camel case ("copy", "saveAs"); every spelling suggestion
+  // is "spellCheck".
+  virtual HRESULT STDMETHODCALLTYPE get_Name(LPWSTR* name) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_Label(LPWSTR* label) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_CommandId(INT32* id) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_ShortcutKeyDescription(LPWSTR* description) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_Icon(IStream** icon) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_Kind(COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND* kind) = 0;
+};
+
+struct ICoreWebView2ContextMenuItemCollection : IUnknown {
+  static constexpr GUID iid = {
+      0xf562a2f5, 0xc415, 0x45cf, {0xb9, 0x09, 0xd4, 0xb7, 0xc1, 0xe2, 0x76, 0xd3}};
+  virtual HRESULT STDMETHODCALLTYPE get_Count(UINT32* count) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetValueAtIndex(UINT32 index,
+                                                    ICoreWebView2ContextMenuItem** item) = 0;
+  // The items after it move up by one.
+  virtual HRESULT STDMETHODCALLTYPE RemoveValueAtIndex(UINT32 index) = 0;
+};
+
+struct ICoreWebView2ContextMenuRequestedEventArgs : IUnknown {
+  static constexpr GUID iid = {
+      0xa1d309ee, 0xc03f, 0x11eb, {0x85, 0x29, 0x02, 0x42, 0xac, 0x13, 0x00, 0x03}};
+  // The menu the engine is about to show, in its order; changes to it change that menu.
+  virtual HRESULT STDMETHODCALLTYPE
+  get_MenuItems(ICoreWebView2ContextMenuItemCollection** items) = 0;
+  virtual HRESULT STDMETHODCALLTYPE
+  get_ContextMenuTarget(ICoreWebView2ContextMenuTarget** target) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_Location(POINT* location) = 0;
+  virtual HRESULT STDMETHODCALLTYPE put_SelectedCommandId(INT32 id) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_SelectedCommandId(INT32* id) = 0;
+  // Handled: the engine shows no menu of its own (and runs the selected command, if any).
+  virtual HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) = 0;
 };
 
 // ---- Handlers the host implements ------------------------------------------------------------
@@ -569,7 +813,7 @@ struct ICoreWebView2NavigationStartingEventHandler : IUnknown {
 
 struct ICoreWebView2ContentLoadingEventHandler : IUnknown {
   static constexpr GUID iid = {
-      0x7af5cc82, 0xae19, 0x4964, {0xbd, 0x71, 0xb9, 0xbc, 0x5f, 0x03, 0xe8, 0x5d}};
+      0x364471e7, 0xf2be, 0x4910, {0xbd, 0xba, 0xd7, 0x20, 0x77, 0xd5, 0x1c, 0x4b}};
   virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
                                            ICoreWebView2ContentLoadingEventArgs* args) = 0;
 };
@@ -607,6 +851,27 @@ struct ICoreWebView2WebResourceRequestedEventHandler : IUnknown {
       0xab00b74c, 0x15f1, 0x4646, {0x80, 0xe8, 0xe7, 0x63, 0x41, 0xd2, 0x5d, 0x71}};
   virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
                                            ICoreWebView2WebResourceRequestedEventArgs* args) = 0;
+};
+
+struct ICoreWebView2ScriptDialogOpeningEventHandler : IUnknown {
+  static constexpr GUID iid = {
+      0xef381bf9, 0xafa8, 0x4e37, {0x91, 0xc4, 0x8a, 0xc4, 0x85, 0x24, 0xbd, 0xfb}};
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
+                                           ICoreWebView2ScriptDialogOpeningEventArgs* args) = 0;
+};
+
+struct ICoreWebView2DownloadStartingEventHandler : IUnknown {
+  static constexpr GUID iid = {
+      0xefedc989, 0xc396, 0x41ca, {0x83, 0xf7, 0x07, 0xf8, 0x45, 0xa5, 0x57, 0x24}};
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
+                                           ICoreWebView2DownloadStartingEventArgs* args) = 0;
+};
+
+struct ICoreWebView2ContextMenuRequestedEventHandler : IUnknown {
+  static constexpr GUID iid = {
+      0x04d3fe1d, 0xab87, 0x42fb, {0xa8, 0x98, 0xda, 0x24, 0x1d, 0x35, 0xb6, 0x3c}};
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
+                                           ICoreWebView2ContextMenuRequestedEventArgs* args) = 0;
 };
 
 // Asks `from` for the interface T, by T's identifier.

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <exception>
 
+#include "content_rules.hpp"
 #include "page_scripts.hpp"
+#include "script_dialog_win32.hpp"
 #include "win32_text.hpp"
 
 namespace platform::win32 {
@@ -151,6 +153,41 @@ std::string take(LPWSTR text) {
 
 std::string origin_of(std::string_view url) { return detail::document_origin(url).value_or(""); }
 
+// The document a URL names: a fragment only moves within it.
+std::string_view without_fragment(std::string_view url) { return url.substr(0, url.find('#')); }
+
+// The engine's context menu items by the names it gives them (their English labels in lower
+// camel case); every other name is an item that goes.
+constexpr std::pair<std::wstring_view, detail::MenuItem> kMenuItemNames[] = {
+    {L"cut", detail::MenuItem::cut},
+    {L"copy", detail::MenuItem::copy},
+    {L"paste", detail::MenuItem::paste},
+    {L"pasteAndMatchStyle", detail::MenuItem::paste_as_plain_text},
+    {L"pasteAsPlainText", detail::MenuItem::paste_as_plain_text},
+    {L"selectAll", detail::MenuItem::select_all},
+    {L"undo", detail::MenuItem::undo},
+    {L"redo", detail::MenuItem::redo},
+    {L"spellCheck", detail::MenuItem::spelling},
+    {L"emoji", detail::MenuItem::emoji},
+};
+
+detail::MenuItem menu_item_of(wv::ICoreWebView2ContextMenuItem* item) {
+  wv::COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND kind{};
+  if (!item || FAILED(item->get_Kind(&kind))) return detail::MenuItem::other;
+  if (kind == wv::COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_SEPARATOR) return detail::MenuItem::separator;
+  // A submenu holds more of the engine's own (writing direction, spelling options): it goes.
+  if (kind == wv::COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_SUBMENU) return detail::MenuItem::other;
+  LPWSTR name = nullptr;
+  if (FAILED(item->get_Name(&name)) || !name) return detail::MenuItem::other;
+  const std::wstring_view given = name;
+  detail::MenuItem found = detail::MenuItem::other;
+  for (const auto& [each, what] : kMenuItemNames) {
+    if (each == given) found = what;
+  }
+  CoTaskMemFree(name);
+  return found;
+}
+
 const wchar_t* reason_phrase(int status) {
   switch (status) {
     case 200:
@@ -286,6 +323,8 @@ Result<Win32WebView::Settings> Win32WebView::settings_for(const WindowDefinition
   settings.browser_arguments = std::move(*wide_arguments);
 
   settings.local_origin = std::move(local_origin);
+  settings.remote_origin = origin_of(config.remote_url);
+  settings.application_name = definition.title;
   const std::string first_page = definition.url.kind == WindowUrl::Kind::app
                                      ? settings.local_origin + "/" + definition.url.value
                                      : definition.url.value;
@@ -422,6 +461,11 @@ Result<> Win32WebView::configure(Session& session) {
     HRESULT (wv::ICoreWebView2Settings::*put)(BOOL);
     bool value;
   };
+  // The engine's context menu is filtered item by item where the runtime can say what each
+  // item is (ContextMenuRequested). An older runtime cannot: it shows no menu at all, editing
+  // items included (their keys still work).
+  ComPtr<wv::ICoreWebView2_11> webview11;
+  const bool filtered_menus = SUCCEEDED(wv::query(session.webview.get(), webview11.put()));
   const Flag flags[] = {
       {&wv::ICoreWebView2Settings::put_IsScriptEnabled, settings_.script},
       // The bridge's channel; without a bridge, pages have nothing to say to the host.
@@ -431,6 +475,10 @@ Result<> Win32WebView::configure(Session& session) {
       {&wv::ICoreWebView2Settings::put_IsZoomControlEnabled, settings_.zoom_keys},
       // Our pages reach the native side through the bridge only.
       {&wv::ICoreWebView2Settings::put_AreHostObjectsAllowed, false},
+      // Script dialogs are the window's to show (ScriptDialogOpening), never the engine's,
+      // which would speak for the window with a page's address in its title.
+      {&wv::ICoreWebView2Settings::put_AreDefaultScriptDialogsEnabled, false},
+      {&wv::ICoreWebView2Settings::put_AreDefaultContextMenusEnabled, filtered_menus},
   };
   for (const Flag& flag : flags) {
     if (HRESULT set = (settings.get()->*flag.put)(flag.value ? TRUE : FALSE); FAILED(set))
@@ -471,11 +519,21 @@ Result<> Win32WebView::listen(Session& session) {
     return ok;
 
   auto loading = handler_for<wv::ICoreWebView2ContentLoadingEventHandler>(
-      current, [this](Session&, wv::ICoreWebView2*, wv::ICoreWebView2ContentLoadingEventArgs*) {
-        content_loading();
+      current,
+      [this](Session&, wv::ICoreWebView2*, wv::ICoreWebView2ContentLoadingEventArgs* args) {
+        content_loading(args);
         return S_OK;
       });
   if (auto ok = check(webview->add_ContentLoading(loading.get(), &token), "documents"); !ok)
+    return ok;
+
+  auto completed = handler_for<wv::ICoreWebView2NavigationCompletedEventHandler>(
+      current,
+      [this](Session&, wv::ICoreWebView2*, wv::ICoreWebView2NavigationCompletedEventArgs* args) {
+        navigation_completed(args);
+        return S_OK;
+      });
+  if (auto ok = check(webview->add_NavigationCompleted(completed.get(), &token), "loads"); !ok)
     return ok;
 
   auto requested = handler_for<wv::ICoreWebView2WebResourceRequestedEventHandler>(
@@ -520,7 +578,50 @@ Result<> Win32WebView::listen(Session& session) {
         process_failed(s, args);
         return S_OK;
       });
-  return check(webview->add_ProcessFailed(failed.get(), &token), "process failures");
+  if (auto ok = check(webview->add_ProcessFailed(failed.get(), &token), "process failures"); !ok)
+    return ok;
+
+  auto dialog = handler_for<wv::ICoreWebView2ScriptDialogOpeningEventHandler>(
+      current,
+      [this](Session&, wv::ICoreWebView2*, wv::ICoreWebView2ScriptDialogOpeningEventArgs* args) {
+        script_dialog_opening(args);
+        return S_OK;
+      });
+  if (auto ok = check(webview->add_ScriptDialogOpening(dialog.get(), &token), "script dialogs");
+      !ok)
+    return ok;
+
+  // No download is ever taken (content_rules.hpp): each is cancelled as it starts, which the
+  // engine promises saves nothing and shows no dialog. A runtime without this event saves every
+  // download to the user's download folder and shows its own download dialog; nothing else
+  // reaches downloads there (a top-level navigation to one is already turned away before its
+  // request, but a frame's download or a link's download attribute asks nothing), so that
+  // runtime keeps its default.
+  ComPtr<wv::ICoreWebView2_4> webview4;
+  if (SUCCEEDED(wv::query(webview, webview4.put()))) {
+    auto download = handler_for<wv::ICoreWebView2DownloadStartingEventHandler>(
+        current,
+        [](Session&, wv::ICoreWebView2*, wv::ICoreWebView2DownloadStartingEventArgs* args) {
+          (void)args->put_Cancel(TRUE);
+          return S_OK;
+        });
+    if (auto ok = check(webview4->add_DownloadStarting(download.get(), &token), "downloads"); !ok)
+      return ok;
+  }
+
+  // Without this event configure() has switched the engine's menu off altogether.
+  ComPtr<wv::ICoreWebView2_11> webview11;
+  if (SUCCEEDED(wv::query(webview, webview11.put()))) {
+    auto menu = handler_for<wv::ICoreWebView2ContextMenuRequestedEventHandler>(
+        current,
+        [this](Session&, wv::ICoreWebView2*, wv::ICoreWebView2ContextMenuRequestedEventArgs* args) {
+          context_menu_requested(args);
+          return S_OK;
+        });
+    if (auto ok = check(webview11->add_ContextMenuRequested(menu.get(), &token), "menus"); !ok)
+      return ok;
+  }
+  return {};
 }
 
 Result<> Win32WebView::add_document_scripts(Session& session) {
@@ -560,8 +661,10 @@ void Win32WebView::load_first_page() {
 // ---- Events ------------------------------------------------------------------------------------
 
 void Win32WebView::navigation_starting(wv::ICoreWebView2NavigationStartingEventArgs* args) {
-  // This event is the top-level frame's only (frames have their own): the host decides what may
-  // take its place, and hands what may not to the desktop when the opener's scope lets it out.
+  // This event is the top-level frame's only (frames have their own), and comes before the
+  // navigation's request is sent: what is cancelled here sends nothing, a form's body neither.
+  // TopLevelDocuments decides what may take the frame; the host hands what may not to the
+  // desktop when the opener's scope lets it out.
   LPWSTR uri = nullptr;
   const std::string target = SUCCEEDED(args->get_Uri(&uri)) ? take(uri) : std::string();
   if (documents_.admit(target)) return;
@@ -569,7 +672,15 @@ void Win32WebView::navigation_starting(wv::ICoreWebView2NavigationStartingEventA
   backend_.host().turned_away(*this, target);
 }
 
-void Win32WebView::content_loading() {
+void Win32WebView::content_loading(wv::ICoreWebView2ContentLoadingEventArgs* args) {
+  // A new document in the top-level frame: its process answers.
+  hang_.answered();
+  UINT64 navigation = 0;
+  if (args && SUCCEEDED(args->get_NavigationId(&navigation))) committed_navigation_ = navigation;
+  if (!documents_.may_hold(without_fragment(url()))) {
+    keep_own_document();
+    return;
+  }
   // A document loaded again after a crash gets the first document's evaluations once more.
   if (std::exchange(replay_, false)) {
     for (const std::string& script : first_document_scripts_) (void)evaluate_script(script);
@@ -580,6 +691,31 @@ void Win32WebView::content_loading() {
   has_document_ = true;
   first_document_scripts_ = waiting_;
   for (std::string& script : std::exchange(waiting_, {})) (void)evaluate_script(std::move(script));
+}
+
+void Win32WebView::navigation_completed(wv::ICoreWebView2NavigationCompletedEventArgs* args) {
+  BOOL success = FALSE;
+  UINT64 navigation = 0;
+  if (FAILED(args->get_IsSuccess(&success)) || !success) return;
+  hang_.answered();
+  // A document that took the top-level frame with no ContentLoading of its own is checked now.
+  if (SUCCEEDED(args->get_NavigationId(&navigation)) && navigation != committed_navigation_ &&
+      !documents_.may_hold(without_fragment(url())))
+    keep_own_document();
+}
+
+void Win32WebView::keep_own_document() {
+  // A reload after a crash that is still waiting brings the first page back itself, at the time
+  // the crash rule says.
+  if (recovery_timer_) return;
+  reload_top(settings_.first_page);
+}
+
+void Win32WebView::reload_top(const std::wstring& url) {
+  if (!session_ || !session_->webview) return;
+  replay_ = true;
+  hang_.answered();
+  (void)session_->webview->Navigate(url.c_str());
 }
 
 void Win32WebView::resource_requested(Session& session,
@@ -618,6 +754,8 @@ void Win32WebView::resource_requested(Session& session,
 }
 
 void Win32WebView::message_received(wv::ICoreWebView2WebMessageReceivedEventArgs* args) {
+  // Only the top-level document posts here: its process answers.
+  hang_.answered();
   // The document that posted, as the engine knows it; what the message claims is checked
   // against it in core.
   LPWSTR source = nullptr;
@@ -658,8 +796,17 @@ void Win32WebView::process_failed(Session& session, wv::ICoreWebView2ProcessFail
       // engine's call.
       recover(/*new_engine=*/true);
       return;
-    case wv::COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED:
     case wv::COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE:
+      // The engine reports this every few seconds for as long as the page's process does not
+      // answer; a busy page is left alone until HangWatch calls it hung. The engine has no way
+      // to end a renderer; its reference for this kind says the application can "reload the
+      // page, or navigate away", and navigating to the first page again is what a crash gets,
+      // under the same crash rule.
+      if (!session.webview || !hang_.unanswered(detail::HangWatch::Clock::now())) return;
+      hang_.answered();
+      recover(/*new_engine=*/false);
+      return;
+    case wv::COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED:
     case wv::COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED:
       // The page, or the remote application's frame in it, shows the engine's error page or
       // nothing at all: the first page again frames the application afresh.
@@ -671,6 +818,90 @@ void Win32WebView::process_failed(Session& session, wv::ICoreWebView2ProcessFail
   }
 }
 
+void Win32WebView::script_dialog_opening(wv::ICoreWebView2ScriptDialogOpeningEventArgs* args) {
+  wv::COREWEBVIEW2_SCRIPT_DIALOG_KIND kind{};
+  if (FAILED(args->get_Kind(&kind))) return;
+  // A page asking to stay while the window loads its own page again is let go.
+  if (kind == wv::COREWEBVIEW2_SCRIPT_DIALOG_KIND_BEFOREUNLOAD) {
+    (void)args->Accept();
+    return;
+  }
+  // The engine says which document asked: only the application's own origins may, and the
+  // title says whose dialog it is. Refused, the dialog is left unaccepted: alert returns,
+  // confirm is false, prompt null. So is one that asks while another is showing, which would
+  // otherwise stack dialogs on the window.
+  LPWSTR uri = nullptr;
+  const std::string asking = SUCCEEDED(args->get_Uri(&uri)) ? take(uri) : std::string();
+  const auto title = detail::script_dialog_title(origin_of(asking), settings_.application_name,
+                                                 settings_.local_origin, settings_.remote_origin);
+  if (!title || dialog_showing_) return;
+
+  ScriptDialogKind shown = ScriptDialogKind::alert;
+  if (kind == wv::COREWEBVIEW2_SCRIPT_DIALOG_KIND_CONFIRM) shown = ScriptDialogKind::confirm;
+  if (kind == wv::COREWEBVIEW2_SCRIPT_DIALOG_KIND_PROMPT) shown = ScriptDialogKind::prompt;
+  ScriptDialogText text;
+  text.title = to_utf16(*title).value_or(L"");
+  LPWSTR message = nullptr;
+  if (SUCCEEDED(args->get_Message(&message)) && message) text.message = message;
+  CoTaskMemFree(message);
+  LPWSTR default_text = nullptr;
+  if (SUCCEEDED(args->get_DefaultText(&default_text)) && default_text)
+    text.default_text = default_text;
+  CoTaskMemFree(default_text);
+
+  // Shown from the loop, not inside the engine's call: the dialog runs a message loop of its
+  // own, and the engine waits for the deferral instead.
+  ComPtr<wv::ICoreWebView2Deferral> deferral;
+  if (FAILED(args->GetDeferral(deferral.put())) || !deferral) return;
+  dialog_showing_ = true;
+  const bool posted =
+      backend_.post([this, weak = std::weak_ptr<Session>(session_), shown, text = std::move(text),
+                     keep = ComPtr<wv::ICoreWebView2ScriptDialogOpeningEventArgs>(args), deferral] {
+        std::optional<std::wstring> answer;
+        if (!weak.expired()) answer = show_script_dialog(window_.hwnd(), shown, text);
+        dialog_showing_ = false;
+        // The window may have gone meanwhile; its engine then no longer listens.
+        if (answer && !weak.expired()) {
+          if (shown == ScriptDialogKind::prompt) (void)keep->put_ResultText(answer->c_str());
+          (void)keep->Accept();
+        }
+        (void)deferral->Complete();
+      });
+  if (!posted) {
+    dialog_showing_ = false;
+    (void)deferral->Complete();
+  }
+}
+
+void Win32WebView::context_menu_requested(wv::ICoreWebView2ContextMenuRequestedEventArgs* args) {
+  // Only editing stays (content_rules.hpp); a menu that cannot be read, or that has nothing
+  // left, does not show at all.
+  ComPtr<wv::ICoreWebView2ContextMenuItemCollection> items;
+  UINT32 count = 0;
+  if (FAILED(args->get_MenuItems(items.put())) || !items || FAILED(items->get_Count(&count))) {
+    (void)args->put_Handled(TRUE);
+    return;
+  }
+  std::vector<detail::MenuItem> kinds;
+  for (UINT32 i = 0; i < count; ++i) {
+    ComPtr<wv::ICoreWebView2ContextMenuItem> item;
+    kinds.push_back(SUCCEEDED(items->GetValueAtIndex(i, item.put())) ? menu_item_of(item.get())
+                                                                     : detail::MenuItem::other);
+  }
+  const std::vector<bool> kept = detail::kept_menu_items(kinds);
+  bool any = false;
+  // From the end, so that each index still names the item it named.
+  for (UINT32 i = count; i-- > 0;) {
+    if (kept[i]) {
+      any = true;
+    } else if (FAILED(items->RemoveValueAtIndex(i))) {
+      (void)args->put_Handled(TRUE);
+      return;
+    }
+  }
+  if (!any) (void)args->put_Handled(TRUE);
+}
+
 void Win32WebView::recover(bool new_engine) {
   // One recovery at a time: a failure reported while one is waiting is part of the same crash.
   if (recovery_timer_) return;
@@ -680,12 +911,13 @@ void Win32WebView::recover(bool new_engine) {
   recovery_new_engine_ = new_engine;
   recovery_timer_ = backend_.start_timer(static_cast<unsigned>(delay), [this] {
     recovery_timer_ = 0;
-    // The new document gets what the first one got from the setup step.
-    replay_ = true;
     if (recovery_new_engine_) {
+      // The new document gets what the first one got from the setup step.
+      replay_ = true;
+      hang_.answered();
       start_again();
-    } else if (session_ && session_->webview) {
-      (void)session_->webview->Navigate(recovery_page_.c_str());
+    } else {
+      reload_top(recovery_page_);
     }
   });
 }

@@ -99,6 +99,9 @@ class Win32WebView final : public WebView, public ClientContent {
     std::wstring first_page;
     std::string first_page_origin;
     std::string local_origin;
+    // Who may open script dialogs, and the name they carry (content_rules.hpp).
+    std::string remote_origin;
+    std::string application_name;
     std::optional<webview2::COREWEBVIEW2_COLOR> background;
     std::optional<std::wstring> user_agent;
     bool script = true;
@@ -131,12 +134,21 @@ class Win32WebView final : public WebView, public ClientContent {
 
   // What the engine reports once the web view is up.
   void navigation_starting(webview2::ICoreWebView2NavigationStartingEventArgs* args);
-  void content_loading();
+  void content_loading(webview2::ICoreWebView2ContentLoadingEventArgs* args);
+  void navigation_completed(webview2::ICoreWebView2NavigationCompletedEventArgs* args);
+  // A document the engine showed without asking (about:blank, say) gives the top-level frame
+  // back to the first page at once.
+  void keep_own_document();
   void resource_requested(Session& session,
                           webview2::ICoreWebView2WebResourceRequestedEventArgs* args);
   void message_received(webview2::ICoreWebView2WebMessageReceivedEventArgs* args);
   void new_window_requested(webview2::ICoreWebView2NewWindowRequestedEventArgs* args);
   void process_failed(Session& session, webview2::ICoreWebView2ProcessFailedEventArgs* args);
+  void script_dialog_opening(webview2::ICoreWebView2ScriptDialogOpeningEventArgs* args);
+  void context_menu_requested(webview2::ICoreWebView2ContextMenuRequestedEventArgs* args);
+  // Loads `url` (the first page, or its recovery address) into the top-level frame; the new
+  // document gets what the first one got from the setup step.
+  void reload_top(const std::wstring& url);
   // A process of the engine ended: the first page comes back, in a new browser process when
   // `new_engine`, as often as the crash rule (crash_recovery.hpp) allows.
   void recover(bool new_engine);
@@ -159,7 +171,11 @@ class Win32WebView final : public WebView, public ClientContent {
   std::vector<std::string> first_document_scripts_;
   bool replay_ = false;
   detail::TopLevelDocuments documents_;
+  // The navigation whose document the top-level frame committed last, as ContentLoading says.
+  UINT64 committed_navigation_ = 0;
   detail::CrashRecovery recovery_;
+  detail::HangWatch hang_;
+  bool dialog_showing_ = false;
   UINT_PTR recovery_timer_ = 0;
   std::wstring recovery_page_;
   bool recovery_new_engine_ = false;

@@ -370,6 +370,18 @@ void Engine::perform(const Step& step) {
     webview->play_new_window(wide(a[0]));
   } else if (step.verb == "process-failed") {
     webview->play_process_failure(*process_failure_from_name(a[0]));
+  } else if (step.verb == "script-dialog") {
+    webview->play_script_dialog(*script_dialog_kind_from_name(a[0]), wide(a[1]), wide(a[2]),
+                                a.size() > 3 ? wide(a[3]) : std::wstring());
+  } else if (step.verb == "download") {
+    webview->play_download(wide(a[0]));
+  } else if (step.verb == "context-menu") {
+    std::vector<Ref<ContextMenuItem>> items;
+    for (const std::string& word : a) {
+      auto [name, kind] = *menu_item_from_text(word);
+      items.push_back(make<ContextMenuItem>(wide(name), kind));
+    }
+    webview->play_context_menu(std::move(items));
   }
 }
 

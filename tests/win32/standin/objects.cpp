@@ -233,9 +233,36 @@ bool WebView::intercepted(const std::wstring& uri,
   return false;
 }
 
+HRESULT WebView::QueryInterface(REFIID iid, void** out) {
+  // A runtime older than the stand-in lacks the later interfaces, as such a runtime refuses them.
+  static const GUID* const later[] = {
+      &wv::ICoreWebView2_2::iid,  &wv::ICoreWebView2_3::iid, &wv::ICoreWebView2_4::iid,
+      &wv::ICoreWebView2_5::iid,  &wv::ICoreWebView2_6::iid, &wv::ICoreWebView2_7::iid,
+      &wv::ICoreWebView2_8::iid,  &wv::ICoreWebView2_9::iid, &wv::ICoreWebView2_10::iid,
+      &wv::ICoreWebView2_11::iid,
+  };
+  for (int version = 2; version <= 11; ++version) {
+    if (version > engine().scenario().newest_webview && IsEqualIID(iid, *later[version - 2])) {
+      if (out) *out = nullptr;
+      record_unknown_interface(object_name(), iid);
+      return E_NOINTERFACE;
+    }
+  }
+  return Object::QueryInterface(iid, out);
+}
+
 void WebView::begin_navigation(std::wstring uri, bool user_initiated) {
   std::int64_t navigation = engine().next_id();
   Ref<WebView> self(this);
+  // The page's own way to about:blank or about:srcdoc makes no request: the engine shows it
+  // without NavigationStarting, which it raises for navigations that do.
+  if (user_initiated && uri.starts_with(L"about:")) {
+    engine().post([self, uri = std::move(uri), navigation] {
+      Line("navigation-unasked").number("navigation", navigation).text("uri", uri);
+      self->load_document(uri, navigation);
+    });
+    return;
+  }
   engine().post([self, uri = std::move(uri), navigation, user_initiated] {
     auto args = make<NavigationStartingArgs>(uri, navigation, user_initiated);
     Line("event NavigationStarting")
@@ -282,8 +309,13 @@ void WebView::load_document(std::wstring uri, std::int64_t navigation) {
       self->complete_navigation(navigation, true, wv::COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
     });
   };
+  // about: documents are made up by the engine: nothing is requested for them.
+  if (uri.starts_with(L"about:")) {
+    commit();
+    return;
+  }
   auto context = wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT;
-  if (!uri.starts_with(L"about:") && intercepted(uri, context)) {
+  if (intercepted(uri, context)) {
     deliver_request(make<Request>(engine().next_id(), L"GET", uri, std::vector<Header>{}), context,
                     commit);
     return;
@@ -397,6 +429,63 @@ void WebView::play_process_failure(wv::COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
   }
 }
 
+void WebView::play_script_dialog(wv::COREWEBVIEW2_SCRIPT_DIALOG_KIND kind, const std::wstring& uri,
+                                 const std::wstring& message, const std::wstring& default_text) {
+  // With its own dialogs on, the engine shows one, titled with the page's address, and raises
+  // nothing.
+  if (settings_->default_script_dialogs) {
+    Line("script-dialog-outcome")
+        .word("kind", script_dialog_kind_name(kind))
+        .flag("engine_dialog", true)
+        .text("uri", uri);
+    engine().happened(Awaited::dialog);
+    return;
+  }
+  auto args = make<ScriptDialogOpeningArgs>(kind, uri, message, default_text);
+  Line("event ScriptDialogOpening")
+      .word("kind", script_dialog_kind_name(kind))
+      .text("uri", uri)
+      .text("message", message)
+      .text("default", default_text)
+      .number("handlers", script_dialog_opening_.size());
+  script_dialog_opening_.raise("ScriptDialogOpening",
+                               [&](auto* handler) { return handler->Invoke(this, args.get()); });
+  if (!args->deferred()) args->settle();
+}
+
+void WebView::play_download(const std::wstring& uri) {
+  auto args = make<DownloadStartingArgs>(uri);
+  Line("event DownloadStarting").text("uri", uri).number("handlers", download_starting_.size());
+  download_starting_.raise("DownloadStarting",
+                           [&](auto* handler) { return handler->Invoke(this, args.get()); });
+  Line line("download-outcome");
+  line.flag("cancelled", args->cancelled()).flag("saved", !args->cancelled());
+  // Saved to the default folder, with the engine's download dialog.
+  if (!args->cancelled()) line.flag("engine_dialog", true);
+}
+
+void WebView::play_context_menu(std::vector<Ref<ContextMenuItem>> items) {
+  if (!settings_->default_context_menus) {
+    Line("context-menu-outcome").word("shown", "none").word("reason", "default-menus-disabled");
+    return;
+  }
+  auto collection = make<ContextMenuItemCollection>(std::move(items));
+  auto args = make<ContextMenuRequestedArgs>(collection);
+  Line("event ContextMenuRequested")
+      .text("items", collection->text())
+      .number("handlers", context_menu_requested_.size());
+  context_menu_requested_.raise("ContextMenuRequested",
+                                [&](auto* handler) { return handler->Invoke(this, args.get()); });
+  Line line("context-menu-outcome");
+  if (args->handled()) {
+    line.word("shown", "none").word("reason", "handled");
+  } else if (collection->empty()) {
+    line.word("shown", "none").word("reason", "empty");
+  } else {
+    line.text("shown", collection->text());
+  }
+}
+
 HRESULT WebView::get_Settings(wv::ICoreWebView2Settings** settings) {
   if (HRESULT refused = admit("ICoreWebView2::get_Settings"); FAILED(refused)) return refused;
   if (!settings) return E_POINTER;
@@ -455,7 +544,23 @@ STANDIN_EVENT(ProcessFailed, process_failed_)
 STANDIN_EVENT(WebMessageReceived, web_message_received_)
 STANDIN_EVENT(WebResourceRequested, web_resource_requested_)
 STANDIN_EVENT(NewWindowRequested, new_window_requested_)
+STANDIN_EVENT(ScriptDialogOpening, script_dialog_opening_)
 #undef STANDIN_EVENT
+
+#define STANDIN_LATER_EVENT(Interface, Name, member)                                            \
+  HRESULT WebView::add_##Name(decltype(member)::handler_type* handler,                          \
+                              EventRegistrationToken* token) {                                  \
+    if (HRESULT refused = admit(#Interface "::add_" #Name); FAILED(refused)) return refused;    \
+    return member.add(#Interface "::add_" #Name, handler, token);                               \
+  }                                                                                             \
+  HRESULT WebView::remove_##Name(EventRegistrationToken token) {                                \
+    if (HRESULT refused = admit(#Interface "::remove_" #Name); FAILED(refused)) return refused; \
+    return member.remove(#Interface "::remove_" #Name, token);                                  \
+  }
+
+STANDIN_LATER_EVENT(ICoreWebView2_4, DownloadStarting, download_starting_)
+STANDIN_LATER_EVENT(ICoreWebView2_11, ContextMenuRequested, context_menu_requested_)
+#undef STANDIN_LATER_EVENT
 
 #define STANDIN_UNRAISED_EVENT(Class, Interface, Name, HandlerType)                             \
   HRESULT Class::add_##Name(HandlerType* handler, EventRegistrationToken* token) {              \
@@ -475,8 +580,24 @@ STANDIN_UNRAISED_EVENT(WebView, ICoreWebView2, FrameNavigationStarting,
                        wv::ICoreWebView2NavigationStartingEventHandler)
 STANDIN_UNRAISED_EVENT(WebView, ICoreWebView2, FrameNavigationCompleted,
                        wv::ICoreWebView2NavigationCompletedEventHandler)
-STANDIN_UNRAISED_EVENT(WebView, ICoreWebView2, ScriptDialogOpening,
-                       wv::ICoreWebView2ScriptDialogOpeningEventHandler)
+STANDIN_UNRAISED_EVENT(WebView, ICoreWebView2, WindowCloseRequested,
+                       wv::ICoreWebView2WindowCloseRequestedEventHandler)
+STANDIN_UNRAISED_EVENT(WebView, ICoreWebView2_2, WebResourceResponseReceived,
+                       wv::ICoreWebView2WebResourceResponseReceivedEventHandler)
+STANDIN_UNRAISED_EVENT(WebView, ICoreWebView2_2, DOMContentLoaded,
+                       wv::ICoreWebView2DOMContentLoadedEventHandler)
+STANDIN_UNRAISED_EVENT(WebView, ICoreWebView2_4, FrameCreated,
+                       wv::ICoreWebView2FrameCreatedEventHandler)
+STANDIN_UNRAISED_EVENT(WebView, ICoreWebView2_5, ClientCertificateRequested,
+                       wv::ICoreWebView2ClientCertificateRequestedEventHandler)
+STANDIN_UNRAISED_EVENT(WebView, ICoreWebView2_8, IsMutedChanged,
+                       wv::ICoreWebView2IsMutedChangedEventHandler)
+STANDIN_UNRAISED_EVENT(WebView, ICoreWebView2_8, IsDocumentPlayingAudioChanged,
+                       wv::ICoreWebView2IsDocumentPlayingAudioChangedEventHandler)
+STANDIN_UNRAISED_EVENT(WebView, ICoreWebView2_9, IsDefaultDownloadDialogOpenChanged,
+                       wv::ICoreWebView2IsDefaultDownloadDialogOpenChangedEventHandler)
+STANDIN_UNRAISED_EVENT(WebView, ICoreWebView2_10, BasicAuthenticationRequested,
+                       wv::ICoreWebView2BasicAuthenticationRequestedEventHandler)
 STANDIN_UNRAISED_EVENT(WebView, ICoreWebView2, PermissionRequested,
                        wv::ICoreWebView2PermissionRequestedEventHandler)
 STANDIN_UNRAISED_EVENT(WebView, ICoreWebView2, DocumentTitleChanged,
@@ -681,6 +802,71 @@ HRESULT WebView::RemoveWebResourceRequestedFilter(
     fault("RemoveWebResourceRequestedFilter for a filter that was never added");
   }
   return S_OK;
+}
+
+// What the later interfaces add besides their events: not modelled.
+HRESULT WebView::NavigateWithWebResourceRequest(wv::ICoreWebView2WebResourceRequest*) {
+  return unsupported("ICoreWebView2_2::NavigateWithWebResourceRequest");
+}
+HRESULT WebView::get_CookieManager(wv::ICoreWebView2CookieManager**) {
+  return unsupported("ICoreWebView2_2::get_CookieManager");
+}
+HRESULT WebView::get_Environment(wv::ICoreWebView2Environment** environment) {
+  if (HRESULT refused = admit("ICoreWebView2_2::get_Environment"); FAILED(refused)) return refused;
+  if (!environment) return E_POINTER;
+  *environment = Ref<wv::ICoreWebView2Environment>(environment_.get()).detach();
+  return S_OK;
+}
+HRESULT WebView::TrySuspend(wv::ICoreWebView2TrySuspendCompletedHandler*) {
+  return unsupported("ICoreWebView2_3::TrySuspend");
+}
+HRESULT WebView::Resume() { return unsupported("ICoreWebView2_3::Resume"); }
+HRESULT WebView::get_IsSuspended(BOOL*) { return unsupported("ICoreWebView2_3::get_IsSuspended"); }
+HRESULT WebView::SetVirtualHostNameToFolderMapping(LPCWSTR, LPCWSTR,
+                                                   wv::COREWEBVIEW2_HOST_RESOURCE_ACCESS_KIND) {
+  return unsupported("ICoreWebView2_3::SetVirtualHostNameToFolderMapping");
+}
+HRESULT WebView::ClearVirtualHostNameToFolderMapping(LPCWSTR) {
+  return unsupported("ICoreWebView2_3::ClearVirtualHostNameToFolderMapping");
+}
+HRESULT WebView::OpenTaskManagerWindow() {
+  return unsupported("ICoreWebView2_6::OpenTaskManagerWindow");
+}
+HRESULT WebView::PrintToPdf(LPCWSTR, wv::ICoreWebView2PrintSettings*,
+                            wv::ICoreWebView2PrintToPdfCompletedHandler*) {
+  return unsupported("ICoreWebView2_7::PrintToPdf");
+}
+HRESULT WebView::get_IsMuted(BOOL*) { return unsupported("ICoreWebView2_8::get_IsMuted"); }
+HRESULT WebView::put_IsMuted(BOOL) { return unsupported("ICoreWebView2_8::put_IsMuted"); }
+HRESULT WebView::get_IsDocumentPlayingAudio(BOOL*) {
+  return unsupported("ICoreWebView2_8::get_IsDocumentPlayingAudio");
+}
+HRESULT WebView::get_IsDefaultDownloadDialogOpen(BOOL*) {
+  return unsupported("ICoreWebView2_9::get_IsDefaultDownloadDialogOpen");
+}
+HRESULT WebView::OpenDefaultDownloadDialog() {
+  return unsupported("ICoreWebView2_9::OpenDefaultDownloadDialog");
+}
+HRESULT WebView::CloseDefaultDownloadDialog() {
+  return unsupported("ICoreWebView2_9::CloseDefaultDownloadDialog");
+}
+HRESULT WebView::get_DefaultDownloadDialogCornerAlignment(
+    wv::COREWEBVIEW2_DEFAULT_DOWNLOAD_DIALOG_CORNER_ALIGNMENT*) {
+  return unsupported("ICoreWebView2_9::get_DefaultDownloadDialogCornerAlignment");
+}
+HRESULT WebView::put_DefaultDownloadDialogCornerAlignment(
+    wv::COREWEBVIEW2_DEFAULT_DOWNLOAD_DIALOG_CORNER_ALIGNMENT) {
+  return unsupported("ICoreWebView2_9::put_DefaultDownloadDialogCornerAlignment");
+}
+HRESULT WebView::get_DefaultDownloadDialogMargin(POINT*) {
+  return unsupported("ICoreWebView2_9::get_DefaultDownloadDialogMargin");
+}
+HRESULT WebView::put_DefaultDownloadDialogMargin(POINT) {
+  return unsupported("ICoreWebView2_9::put_DefaultDownloadDialogMargin");
+}
+HRESULT WebView::CallDevToolsProtocolMethodForSession(
+    LPCWSTR, LPCWSTR, LPCWSTR, wv::ICoreWebView2CallDevToolsProtocolMethodCompletedHandler*) {
+  return unsupported("ICoreWebView2_11::CallDevToolsProtocolMethodForSession");
 }
 
 // ---- Controller --------------------------------------------------------------------------------

@@ -78,10 +78,16 @@ class Settings final : public Object<wv::ICoreWebView2Settings3, wv::ICoreWebVie
   unsigned generation_;
 };
 
-class WebView final : public Object<wv::ICoreWebView2> {
+// The web view with every interface up to ICoreWebView2_11; a scenario's runtime may have
+// fewer (QueryInterface then refuses the newer ones).
+class WebView final : public Object<wv::ICoreWebView2_11, wv::ICoreWebView2_10, wv::ICoreWebView2_9,
+                                    wv::ICoreWebView2_8, wv::ICoreWebView2_7, wv::ICoreWebView2_6,
+                                    wv::ICoreWebView2_5, wv::ICoreWebView2_4, wv::ICoreWebView2_3,
+                                    wv::ICoreWebView2_2, wv::ICoreWebView2> {
  public:
   WebView(unsigned generation, Ref<Environment> environment);
   const char* object_name() const override { return "ICoreWebView2"; }
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
 
   bool closed = false;
   unsigned generation() const { return generation_; }
@@ -93,6 +99,10 @@ class WebView final : public Object<wv::ICoreWebView2> {
   void play_message(const std::wstring& source, const std::wstring& message, bool as_json);
   void play_new_window(const std::wstring& uri);
   void play_process_failure(wv::COREWEBVIEW2_PROCESS_FAILED_KIND kind);
+  void play_script_dialog(wv::COREWEBVIEW2_SCRIPT_DIALOG_KIND kind, const std::wstring& uri,
+                          const std::wstring& message, const std::wstring& default_text);
+  void play_download(const std::wstring& uri);
+  void play_context_menu(std::vector<Ref<ContextMenuItem>> items);
 
   HRESULT STDMETHODCALLTYPE get_Settings(wv::ICoreWebView2Settings** settings) override;
   HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override;
@@ -187,6 +197,86 @@ class WebView final : public Object<wv::ICoreWebView2> {
       const LPCWSTR uri, const wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override;
   HRESULT STDMETHODCALLTYPE RemoveWebResourceRequestedFilter(
       const LPCWSTR uri, const wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override;
+  HRESULT STDMETHODCALLTYPE
+  add_WindowCloseRequested(wv::ICoreWebView2WindowCloseRequestedEventHandler* handler,
+                           EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_WindowCloseRequested(EventRegistrationToken token) override;
+
+  // ICoreWebView2_2 to ICoreWebView2_11.
+  HRESULT STDMETHODCALLTYPE
+  add_WebResourceResponseReceived(wv::ICoreWebView2WebResourceResponseReceivedEventHandler* handler,
+                                  EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE
+  remove_WebResourceResponseReceived(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE
+  NavigateWithWebResourceRequest(wv::ICoreWebView2WebResourceRequest* request) override;
+  HRESULT STDMETHODCALLTYPE
+  add_DOMContentLoaded(wv::ICoreWebView2DOMContentLoadedEventHandler* handler,
+                       EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_DOMContentLoaded(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE get_CookieManager(wv::ICoreWebView2CookieManager** manager) override;
+  HRESULT STDMETHODCALLTYPE get_Environment(wv::ICoreWebView2Environment** environment) override;
+  HRESULT STDMETHODCALLTYPE
+  TrySuspend(wv::ICoreWebView2TrySuspendCompletedHandler* handler) override;
+  HRESULT STDMETHODCALLTYPE Resume() override;
+  HRESULT STDMETHODCALLTYPE get_IsSuspended(BOOL* suspended) override;
+  HRESULT STDMETHODCALLTYPE SetVirtualHostNameToFolderMapping(
+      LPCWSTR host_name, LPCWSTR folder_path,
+      wv::COREWEBVIEW2_HOST_RESOURCE_ACCESS_KIND access_kind) override;
+  HRESULT STDMETHODCALLTYPE ClearVirtualHostNameToFolderMapping(LPCWSTR host_name) override;
+  HRESULT STDMETHODCALLTYPE add_FrameCreated(wv::ICoreWebView2FrameCreatedEventHandler* handler,
+                                             EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_FrameCreated(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE
+  add_DownloadStarting(wv::ICoreWebView2DownloadStartingEventHandler* handler,
+                       EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_DownloadStarting(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE
+  add_ClientCertificateRequested(wv::ICoreWebView2ClientCertificateRequestedEventHandler* handler,
+                                 EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE
+  remove_ClientCertificateRequested(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE OpenTaskManagerWindow() override;
+  HRESULT STDMETHODCALLTYPE
+  PrintToPdf(LPCWSTR path, wv::ICoreWebView2PrintSettings* settings,
+             wv::ICoreWebView2PrintToPdfCompletedHandler* handler) override;
+  HRESULT STDMETHODCALLTYPE add_IsMutedChanged(wv::ICoreWebView2IsMutedChangedEventHandler* handler,
+                                               EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_IsMutedChanged(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE get_IsMuted(BOOL* muted) override;
+  HRESULT STDMETHODCALLTYPE put_IsMuted(BOOL muted) override;
+  HRESULT STDMETHODCALLTYPE add_IsDocumentPlayingAudioChanged(
+      wv::ICoreWebView2IsDocumentPlayingAudioChangedEventHandler* handler,
+      EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE
+  remove_IsDocumentPlayingAudioChanged(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE get_IsDocumentPlayingAudio(BOOL* playing) override;
+  HRESULT STDMETHODCALLTYPE add_IsDefaultDownloadDialogOpenChanged(
+      wv::ICoreWebView2IsDefaultDownloadDialogOpenChangedEventHandler* handler,
+      EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE
+  remove_IsDefaultDownloadDialogOpenChanged(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE get_IsDefaultDownloadDialogOpen(BOOL* open) override;
+  HRESULT STDMETHODCALLTYPE OpenDefaultDownloadDialog() override;
+  HRESULT STDMETHODCALLTYPE CloseDefaultDownloadDialog() override;
+  HRESULT STDMETHODCALLTYPE get_DefaultDownloadDialogCornerAlignment(
+      wv::COREWEBVIEW2_DEFAULT_DOWNLOAD_DIALOG_CORNER_ALIGNMENT* alignment) override;
+  HRESULT STDMETHODCALLTYPE put_DefaultDownloadDialogCornerAlignment(
+      wv::COREWEBVIEW2_DEFAULT_DOWNLOAD_DIALOG_CORNER_ALIGNMENT alignment) override;
+  HRESULT STDMETHODCALLTYPE get_DefaultDownloadDialogMargin(POINT* margin) override;
+  HRESULT STDMETHODCALLTYPE put_DefaultDownloadDialogMargin(POINT margin) override;
+  HRESULT STDMETHODCALLTYPE add_BasicAuthenticationRequested(
+      wv::ICoreWebView2BasicAuthenticationRequestedEventHandler* handler,
+      EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE
+  remove_BasicAuthenticationRequested(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE CallDevToolsProtocolMethodForSession(
+      LPCWSTR session, LPCWSTR method, LPCWSTR parameters,
+      wv::ICoreWebView2CallDevToolsProtocolMethodCompletedHandler* handler) override;
+  HRESULT STDMETHODCALLTYPE
+  add_ContextMenuRequested(wv::ICoreWebView2ContextMenuRequestedEventHandler* handler,
+                           EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_ContextMenuRequested(EventRegistrationToken token) override;
 
  private:
   struct Filter {
@@ -222,6 +312,9 @@ class WebView final : public Object<wv::ICoreWebView2> {
   Event<wv::ICoreWebView2WebMessageReceivedEventHandler> web_message_received_;
   Event<wv::ICoreWebView2WebResourceRequestedEventHandler> web_resource_requested_;
   Event<wv::ICoreWebView2NewWindowRequestedEventHandler> new_window_requested_;
+  Event<wv::ICoreWebView2ScriptDialogOpeningEventHandler> script_dialog_opening_;
+  Event<wv::ICoreWebView2DownloadStartingEventHandler> download_starting_;
+  Event<wv::ICoreWebView2ContextMenuRequestedEventHandler> context_menu_requested_;
 };
 
 class Controller final : public Object<wv::ICoreWebView2Controller4, wv::ICoreWebView2Controller3,

@@ -1,5 +1,7 @@
 #include "resources.hpp"
 
+#include <functional>
+
 #include "engine.hpp"
 #include "objects.hpp"
 
@@ -427,6 +429,215 @@ HRESULT NewWindowRequestedArgs::GetDeferral(wv::ICoreWebView2Deferral**) {
 
 HRESULT NewWindowRequestedArgs::get_WindowFeatures(wv::ICoreWebView2WindowFeatures**) {
   return unsupported("ICoreWebView2NewWindowRequestedEventArgs::get_WindowFeatures");
+}
+
+// ---- Script dialogs --------------------------------------------------------------------------
+
+void ScriptDialogOpeningArgs::settle() {
+  settled_ = true;
+  std::string gets;
+  switch (kind_) {
+    case wv::COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT:
+      gets = "undefined";
+      break;
+    case wv::COREWEBVIEW2_SCRIPT_DIALOG_KIND_CONFIRM:
+      gets = accepted_ ? "true" : "false";
+      break;
+    case wv::COREWEBVIEW2_SCRIPT_DIALOG_KIND_PROMPT:
+      gets = accepted_ ? quoted(utf8(result_text_)) : "null";
+      break;
+    default:
+      gets = accepted_ ? "leave" : "stay";
+      break;
+  }
+  Line("script-dialog-outcome")
+      .word("kind", script_dialog_kind_name(kind_))
+      .flag("engine_dialog", false)
+      .flag("accepted", accepted_)
+      .word("page_gets", gets);
+  Engine::get().happened(Awaited::dialog);
+}
+
+bool ScriptDialogOpeningArgs::late(const char* method) {
+  if (!settled_) return false;
+  fault(std::string(method) + " after the page had its answer");
+  return true;
+}
+
+HRESULT ScriptDialogOpeningArgs::get_Uri(LPWSTR* uri) { return copy_out(uri_, uri); }
+
+HRESULT ScriptDialogOpeningArgs::get_Kind(wv::COREWEBVIEW2_SCRIPT_DIALOG_KIND* kind) {
+  if (!kind) return E_POINTER;
+  *kind = kind_;
+  return S_OK;
+}
+
+HRESULT ScriptDialogOpeningArgs::get_Message(LPWSTR* message) {
+  return copy_out(message_, message);
+}
+
+HRESULT ScriptDialogOpeningArgs::Accept() {
+  static constexpr char method[] = "ICoreWebView2ScriptDialogOpeningEventArgs::Accept";
+  Line(std::string("call ") + method);
+  if (late(method)) return S_OK;
+  accepted_ = true;
+  return S_OK;
+}
+
+HRESULT ScriptDialogOpeningArgs::get_DefaultText(LPWSTR* text) {
+  return copy_out(default_text_, text);
+}
+
+HRESULT ScriptDialogOpeningArgs::get_ResultText(LPWSTR* text) {
+  return copy_out(result_text_, text);
+}
+
+HRESULT ScriptDialogOpeningArgs::put_ResultText(LPCWSTR text) {
+  static constexpr char method[] = "ICoreWebView2ScriptDialogOpeningEventArgs::put_ResultText";
+  if (!text) return E_POINTER;
+  Line(std::string("call ") + method).text("text", text);
+  if (late(method)) return S_OK;
+  result_text_ = text;
+  return S_OK;
+}
+
+HRESULT ScriptDialogOpeningArgs::GetDeferral(wv::ICoreWebView2Deferral** deferral) {
+  if (!deferral) return E_POINTER;
+  Line("call ICoreWebView2ScriptDialogOpeningEventArgs::GetDeferral");
+  deferred_ = true;
+  Ref<ScriptDialogOpeningArgs> self(this);
+  *deferral = make<Deferral>("ScriptDialogOpening", [self] { self->settle(); }).detach();
+  return S_OK;
+}
+
+// ---- Downloads -----------------------------------------------------------------------------
+
+HRESULT DownloadStartingArgs::get_DownloadOperation(wv::ICoreWebView2DownloadOperation**) {
+  return unsupported("ICoreWebView2DownloadStartingEventArgs::get_DownloadOperation");
+}
+
+HRESULT DownloadStartingArgs::get_Cancel(BOOL* cancel) {
+  if (!cancel) return E_POINTER;
+  *cancel = cancel_;
+  return S_OK;
+}
+
+HRESULT DownloadStartingArgs::put_Cancel(BOOL cancel) {
+  Line("call ICoreWebView2DownloadStartingEventArgs::put_Cancel").flag("cancel", cancel);
+  cancel_ = cancel;
+  return S_OK;
+}
+
+// ---- Context menus ---------------------------------------------------------------------------
+
+std::string ContextMenuItem::text() const {
+  if (kind_ == wv::COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_SEPARATOR) return "-";
+  std::string text = utf8(name_);
+  if (kind_ != wv::COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_COMMAND)
+    text += ":" + std::string(menu_item_kind_name(kind_));
+  return text;
+}
+
+HRESULT ContextMenuItem::get_Name(LPWSTR* name) {
+  // Separators have a name too; the reference gives none, so ours is "separator".
+  return copy_out(kind_ == wv::COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_SEPARATOR ? L"separator" : name_,
+                  name);
+}
+
+HRESULT ContextMenuItem::get_Label(LPWSTR* label) { return copy_out(name_, label); }
+
+HRESULT ContextMenuItem::get_CommandId(INT32* id) {
+  if (!id) return E_POINTER;
+  *id = static_cast<INT32>(std::hash<std::wstring>{}(name_)&0x7fff);
+  return S_OK;
+}
+
+HRESULT ContextMenuItem::get_ShortcutKeyDescription(LPWSTR* description) {
+  return copy_out(L"", description);
+}
+
+HRESULT ContextMenuItem::get_Icon(IStream** icon) {
+  if (!icon) return E_POINTER;
+  *icon = nullptr;
+  return S_OK;
+}
+
+HRESULT ContextMenuItem::get_Kind(wv::COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND* kind) {
+  if (!kind) return E_POINTER;
+  *kind = kind_;
+  return S_OK;
+}
+
+std::string ContextMenuItemCollection::text() const {
+  std::string text;
+  for (const auto& item : items_) {
+    if (!text.empty()) text += ",";
+    text += item->text();
+  }
+  return text;
+}
+
+HRESULT ContextMenuItemCollection::get_Count(UINT32* count) {
+  if (!count) return E_POINTER;
+  *count = static_cast<UINT32>(items_.size());
+  return S_OK;
+}
+
+HRESULT ContextMenuItemCollection::GetValueAtIndex(UINT32 index,
+                                                   wv::ICoreWebView2ContextMenuItem** item) {
+  if (!item) return E_POINTER;
+  if (index >= items_.size()) {
+    fault("ICoreWebView2ContextMenuItemCollection::GetValueAtIndex past the end");
+    return E_INVALIDARG;
+  }
+  *item = Ref<wv::ICoreWebView2ContextMenuItem>(items_[index].get()).detach();
+  return S_OK;
+}
+
+HRESULT ContextMenuItemCollection::RemoveValueAtIndex(UINT32 index) {
+  static constexpr char method[] = "ICoreWebView2ContextMenuItemCollection::RemoveValueAtIndex";
+  if (index >= items_.size()) {
+    fault(std::string(method) + " past the end");
+    return E_INVALIDARG;
+  }
+  Line(std::string("call ") + method).number("index", index).text("item", items_[index]->text());
+  items_.erase(items_.begin() + index);
+  return S_OK;
+}
+
+HRESULT ContextMenuRequestedArgs::get_MenuItems(
+    wv::ICoreWebView2ContextMenuItemCollection** items) {
+  if (!items) return E_POINTER;
+  *items = Ref<wv::ICoreWebView2ContextMenuItemCollection>(items_.get()).detach();
+  return S_OK;
+}
+
+HRESULT ContextMenuRequestedArgs::get_ContextMenuTarget(wv::ICoreWebView2ContextMenuTarget**) {
+  return unsupported("ICoreWebView2ContextMenuRequestedEventArgs::get_ContextMenuTarget");
+}
+
+HRESULT ContextMenuRequestedArgs::get_Location(POINT* location) {
+  if (!location) return E_POINTER;
+  *location = POINT{0, 0};
+  return S_OK;
+}
+
+HRESULT ContextMenuRequestedArgs::put_SelectedCommandId(INT32 id) {
+  Line("call ICoreWebView2ContextMenuRequestedEventArgs::put_SelectedCommandId").number("id", id);
+  selected_command_ = id;
+  return S_OK;
+}
+
+HRESULT ContextMenuRequestedArgs::get_SelectedCommandId(INT32* id) {
+  if (!id) return E_POINTER;
+  *id = selected_command_;
+  return S_OK;
+}
+
+HRESULT ContextMenuRequestedArgs::put_Handled(BOOL handled) {
+  Line("call ICoreWebView2ContextMenuRequestedEventArgs::put_Handled").flag("handled", handled);
+  handled_ = handled;
+  return S_OK;
 }
 
 HRESULT ProcessFailedArgs::get_ProcessFailedKind(wv::COREWEBVIEW2_PROCESS_FAILED_KIND* kind) {

@@ -237,6 +237,122 @@ class NewWindowRequestedArgs final : public Object<wv::ICoreWebView2NewWindowReq
   BOOL handled_ = FALSE;
 };
 
+// A script dialog the page opens. What the page gets is read once: when the handlers have
+// returned, or when the deferral a handler took completes.
+class ScriptDialogOpeningArgs final : public Object<wv::ICoreWebView2ScriptDialogOpeningEventArgs> {
+ public:
+  ScriptDialogOpeningArgs(wv::COREWEBVIEW2_SCRIPT_DIALOG_KIND kind, std::wstring uri,
+                          std::wstring message, std::wstring default_text)
+      : kind_(kind),
+        uri_(std::move(uri)),
+        message_(std::move(message)),
+        default_text_(std::move(default_text)) {}
+  const char* object_name() const override { return "ICoreWebView2ScriptDialogOpeningEventArgs"; }
+
+  bool deferred() const { return deferred_; }
+  // Records what the page gets; a change after that is a fault.
+  void settle();
+
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override;
+  HRESULT STDMETHODCALLTYPE get_Kind(wv::COREWEBVIEW2_SCRIPT_DIALOG_KIND* kind) override;
+  HRESULT STDMETHODCALLTYPE get_Message(LPWSTR* message) override;
+  HRESULT STDMETHODCALLTYPE Accept() override;
+  HRESULT STDMETHODCALLTYPE get_DefaultText(LPWSTR* text) override;
+  HRESULT STDMETHODCALLTYPE get_ResultText(LPWSTR* text) override;
+  HRESULT STDMETHODCALLTYPE put_ResultText(LPCWSTR text) override;
+  HRESULT STDMETHODCALLTYPE GetDeferral(wv::ICoreWebView2Deferral** deferral) override;
+
+ private:
+  bool late(const char* method);
+
+  wv::COREWEBVIEW2_SCRIPT_DIALOG_KIND kind_;
+  std::wstring uri_;
+  std::wstring message_;
+  std::wstring default_text_;
+  std::wstring result_text_;
+  bool accepted_ = false;
+  bool deferred_ = false;
+  bool settled_ = false;
+};
+
+class DownloadStartingArgs final : public Object<wv::ICoreWebView2DownloadStartingEventArgs> {
+ public:
+  explicit DownloadStartingArgs(std::wstring uri) : uri_(std::move(uri)) {}
+  const char* object_name() const override { return "ICoreWebView2DownloadStartingEventArgs"; }
+  bool cancelled() const { return cancel_; }
+
+  HRESULT STDMETHODCALLTYPE
+  get_DownloadOperation(wv::ICoreWebView2DownloadOperation** operation) override;
+  HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* cancel) override;
+  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) override;
+
+ private:
+  std::wstring uri_;
+  BOOL cancel_ = FALSE;
+};
+
+class ContextMenuItem final : public Object<wv::ICoreWebView2ContextMenuItem> {
+ public:
+  ContextMenuItem(std::wstring name, wv::COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND kind)
+      : name_(std::move(name)), kind_(kind) {}
+  const char* object_name() const override { return "ICoreWebView2ContextMenuItem"; }
+  // The item as a scenario writes it.
+  std::string text() const;
+
+  HRESULT STDMETHODCALLTYPE get_Name(LPWSTR* name) override;
+  HRESULT STDMETHODCALLTYPE get_Label(LPWSTR* label) override;
+  HRESULT STDMETHODCALLTYPE get_CommandId(INT32* id) override;
+  HRESULT STDMETHODCALLTYPE get_ShortcutKeyDescription(LPWSTR* description) override;
+  HRESULT STDMETHODCALLTYPE get_Icon(IStream** icon) override;
+  HRESULT STDMETHODCALLTYPE get_Kind(wv::COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND* kind) override;
+
+ private:
+  std::wstring name_;
+  wv::COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND kind_;
+};
+
+class ContextMenuItemCollection final : public Object<wv::ICoreWebView2ContextMenuItemCollection> {
+ public:
+  explicit ContextMenuItemCollection(std::vector<Ref<ContextMenuItem>> items)
+      : items_(std::move(items)) {}
+  const char* object_name() const override { return "ICoreWebView2ContextMenuItemCollection"; }
+  // The items, comma-separated, as a scenario writes them.
+  std::string text() const;
+  bool empty() const { return items_.empty(); }
+
+  HRESULT STDMETHODCALLTYPE get_Count(UINT32* count) override;
+  HRESULT STDMETHODCALLTYPE GetValueAtIndex(UINT32 index,
+                                            wv::ICoreWebView2ContextMenuItem** item) override;
+  HRESULT STDMETHODCALLTYPE RemoveValueAtIndex(UINT32 index) override;
+
+ private:
+  std::vector<Ref<ContextMenuItem>> items_;
+};
+
+class ContextMenuRequestedArgs final
+    : public Object<wv::ICoreWebView2ContextMenuRequestedEventArgs> {
+ public:
+  explicit ContextMenuRequestedArgs(Ref<ContextMenuItemCollection> items)
+      : items_(std::move(items)) {}
+  const char* object_name() const override { return "ICoreWebView2ContextMenuRequestedEventArgs"; }
+  bool handled() const { return handled_; }
+  const ContextMenuItemCollection& items() const { return *items_.get(); }
+
+  HRESULT STDMETHODCALLTYPE
+  get_MenuItems(wv::ICoreWebView2ContextMenuItemCollection** items) override;
+  HRESULT STDMETHODCALLTYPE
+  get_ContextMenuTarget(wv::ICoreWebView2ContextMenuTarget** target) override;
+  HRESULT STDMETHODCALLTYPE get_Location(POINT* location) override;
+  HRESULT STDMETHODCALLTYPE put_SelectedCommandId(INT32 id) override;
+  HRESULT STDMETHODCALLTYPE get_SelectedCommandId(INT32* id) override;
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) override;
+
+ private:
+  Ref<ContextMenuItemCollection> items_;
+  INT32 selected_command_ = -1;
+  BOOL handled_ = FALSE;
+};
+
 class ProcessFailedArgs final : public Object<wv::ICoreWebView2ProcessFailedEventArgs> {
  public:
   explicit ProcessFailedArgs(wv::COREWEBVIEW2_PROCESS_FAILED_KIND kind) : kind_(kind) {}

@@ -5,9 +5,12 @@
 # is matched against the host's standard output instead, and one that starts with "error: "
 # against its standard error, each also in order. "next: REGEX" must match the record's very
 # next line after the last one matched, not counting the scenario's own step lines, so that an
-# .expect can say that nothing happened in between. "body: NAME" asks that the next response line
-# of the record carry exactly the bytes of the file NAME in the folder ASSETS. Blank lines and
-# # comments are skipped. A fault line in the record fails the run.
+# .expect can say that nothing happened in between. "none: REGEX" says that no line of the
+# record matches REGEX from the last line matched up to the line the next expectation of the
+# record matches (to the record's end when none follows), so that an .expect can say what did
+# not happen meanwhile. "body: NAME" asks that the next response line of the record carry
+# exactly the bytes of the file NAME in the folder ASSETS. Blank lines and # comments are
+# skipped. A fault line in the record fails the run.
 #   cmake -DEMULATOR=wine|... -DHOST=... -DSCENARIO=... -DEXPECT=... -DRECORD=... [-DASSETS=...]
 #         -P run_host.cmake
 
@@ -60,15 +63,37 @@ string(REPLACE "\n" ";" error_lines "${error_lines}")
 if(NOT status STREQUAL expected_status)
   message(FATAL_ERROR "the host ended with ${status}, not ${expected_status}\n${output}\n${errors}")
 endif()
+# Fails when a line of the record from index `from` up to (not including) `to` matches one of
+# the expectations in `unwanted` (the "none:" lines since the last line matched).
+function(check_none from to)
+  foreach(pattern ${unwanted})
+    set(index ${from})
+    while(index LESS to)
+      list(GET record ${index} line)
+      if(line MATCHES "${pattern}")
+        file(READ "${RECORD}" shown)
+        message(FATAL_ERROR "the record has a line matching\n  ${pattern}\nwhere none may be:\n"
+                            "  ${line}\nrecord:\n${shown}")
+      endif()
+      math(EXPR index "${index} + 1")
+    endwhile()
+  endforeach()
+endfunction()
+
 # Finds the next line of `lines_var`, from index `position_var` on, that matches `expected`.
 function(find_next lines_var position_var expected what)
   set(lines "${${lines_var}}")
-  set(position ${${position_var}})
+  set(start ${${position_var}})
+  set(position ${start})
   list(LENGTH lines length)
   while(position LESS length)
     list(GET lines ${position} line)
     math(EXPR position "${position} + 1")
     if(line MATCHES "${expected}")
+      if(lines_var MATCHES "^record$")
+        math(EXPR found "${position} - 1")
+        check_none(${start} ${found})
+      endif()
       set(${position_var} ${position} PARENT_SCOPE)
       return()
     endif()
@@ -112,6 +137,8 @@ function(check_next position_var expected)
     if(NOT line MATCHES "${expected}")
       message(FATAL_ERROR "the record's next line does not match\n  ${expected}\nbut is\n  ${line}")
     endif()
+    math(EXPR found "${position} - 1")
+    check_none(${${position_var}} ${found})
     set(${position_var} ${position} PARENT_SCOPE)
     return()
   endwhile()
@@ -121,8 +148,13 @@ endfunction()
 set(record_position 0)
 set(output_position 0)
 set(error_position 0)
+set(unwanted "")
 foreach(expected ${expectations})
   if(expected STREQUAL "" OR expected MATCHES "^#")
+    continue()
+  endif()
+  if(expected MATCHES "^none: (.*)$")
+    list(APPEND unwanted "${CMAKE_MATCH_1}")
     continue()
   endif()
   if(expected MATCHES "^output: (.*)$")
@@ -136,7 +168,12 @@ foreach(expected ${expectations})
   else()
     find_next(record record_position "${expected}" "record")
   endif()
+  if(NOT expected MATCHES "^(output|error): ")
+    set(unwanted "")
+  endif()
 endforeach()
+list(LENGTH record record_length)
+check_none(${record_position} ${record_length})
 foreach(line ${record})
   if(line MATCHES "^fault ")
     message(FATAL_ERROR "the stand-in recorded a fault: ${line}")

@@ -11,13 +11,29 @@ namespace {
 template <typename Value, std::size_t N>
 using NameTable = std::array<std::pair<std::string_view, Value>, N>;
 
-constexpr NameTable<Awaited, 6> awaited_names{{
+constexpr NameTable<Awaited, 7> awaited_names{{
     {"navigate", Awaited::navigate},
     {"navigation-completed", Awaited::navigation_completed},
     {"post", Awaited::post},
     {"execute-script", Awaited::execute_script},
     {"reload", Awaited::reload},
     {"close", Awaited::close},
+    {"dialog", Awaited::dialog},
+}};
+
+constexpr NameTable<wv::COREWEBVIEW2_SCRIPT_DIALOG_KIND, 4> script_dialog_kind_names{{
+    {"alert", wv::COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT},
+    {"confirm", wv::COREWEBVIEW2_SCRIPT_DIALOG_KIND_CONFIRM},
+    {"prompt", wv::COREWEBVIEW2_SCRIPT_DIALOG_KIND_PROMPT},
+    {"beforeunload", wv::COREWEBVIEW2_SCRIPT_DIALOG_KIND_BEFOREUNLOAD},
+}};
+
+constexpr NameTable<wv::COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND, 5> menu_item_kind_names{{
+    {"command", wv::COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_COMMAND},
+    {"check-box", wv::COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_CHECK_BOX},
+    {"radio", wv::COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_RADIO},
+    {"separator", wv::COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_SEPARATOR},
+    {"submenu", wv::COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_SUBMENU},
 }};
 
 constexpr NameTable<wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT, 17> context_names{{
@@ -224,7 +240,7 @@ struct StepRule {
 };
 
 // The words each step takes after its verb.
-constexpr std::array<StepRule, 12> step_rules{{
+constexpr std::array<StepRule, 15> step_rules{{
     {"await", 1, 2},
     {"await-file", 1, 2},
     {"wait", 1, 1},
@@ -237,6 +253,9 @@ constexpr std::array<StepRule, 12> step_rules{{
     {"script-result", 1, 1},
     {"close-parent", 0, 0},
     {"note", 1, 1},
+    {"script-dialog", 3, 4},
+    {"download", 1, 1},
+    {"context-menu", 1, 64},
 }};
 
 // Checks the words of a step beyond their number; empty when they are fine.
@@ -261,6 +280,12 @@ std::string check_step(const Step& step) {
     }
   } else if (step.verb == "process-failed") {
     if (!process_failure_from_name(a[0])) return "unknown process failure: " + a[0];
+  } else if (step.verb == "script-dialog") {
+    if (!script_dialog_kind_from_name(a[0])) return "unknown script dialog: " + a[0];
+  } else if (step.verb == "context-menu") {
+    for (const std::string& item : a) {
+      if (!menu_item_from_text(item)) return "bad menu item: " + item;
+    }
   }
   return {};
 }
@@ -286,8 +311,20 @@ std::string apply_setup(const std::vector<std::string>& w, Scenario& scenario) {
     scenario.failing_navigations.push_back({w[1], *status});
     return {};
   }
+  if (w[0] == "runtime" && w.size() == 2 && w[1].starts_with("ICoreWebView2")) {
+    const std::string_view version = std::string_view(w[1]).substr(13);
+    int newest = 1;
+    if (!version.empty()) {
+      auto number = milliseconds_from_text(version.substr(version.front() == '_' ? 1 : 0));
+      if (version.front() != '_' || !number || *number < 2 || *number > 11)
+        return "expected runtime ICoreWebView2 or ICoreWebView2_2 ... ICoreWebView2_11";
+      newest = static_cast<int>(*number);
+    }
+    scenario.newest_webview = newest;
+    return {};
+  }
   return "expected: environment fail|fail-later <hresult>, controller fail <hresult>, "
-         "navigation <url-prefix> fail <status>";
+         "navigation <url-prefix> fail <status>, runtime <newest web view interface>";
 }
 
 }  // namespace
@@ -310,7 +347,8 @@ std::expected<Scenario, std::string> parse_scenario(std::string_view text) {
     if (words->empty()) continue;
 
     const std::string& verb = words->front();
-    if (verb == "environment" || verb == "controller" || verb == "navigation") {
+    if (verb == "environment" || verb == "controller" || verb == "navigation" ||
+        verb == "runtime") {
       if (auto problem = apply_setup(*words, scenario); !problem.empty()) {
         return std::unexpected(where(problem));
       }
@@ -356,6 +394,38 @@ std::optional<wv::COREWEBVIEW2_WEB_ERROR_STATUS> web_error_from_name(std::string
 }
 std::string_view web_error_name(wv::COREWEBVIEW2_WEB_ERROR_STATUS status) {
   return to_name(web_error_names, status);
+}
+
+std::optional<wv::COREWEBVIEW2_SCRIPT_DIALOG_KIND> script_dialog_kind_from_name(
+    std::string_view name) {
+  return from_name(script_dialog_kind_names, name);
+}
+std::string_view script_dialog_kind_name(wv::COREWEBVIEW2_SCRIPT_DIALOG_KIND kind) {
+  return to_name(script_dialog_kind_names, kind);
+}
+
+std::optional<wv::COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND> menu_item_kind_from_name(
+    std::string_view name) {
+  return from_name(menu_item_kind_names, name);
+}
+std::string_view menu_item_kind_name(wv::COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND kind) {
+  return to_name(menu_item_kind_names, kind);
+}
+
+std::optional<std::pair<std::string, wv::COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND>> menu_item_from_text(
+    std::string_view text) {
+  if (text == "-")
+    return std::pair{std::string("separator"), wv::COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_SEPARATOR};
+  const std::size_t colon = text.find(':');
+  const std::string_view name = text.substr(0, colon);
+  if (name.empty()) return std::nullopt;
+  auto kind = wv::COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_COMMAND;
+  if (colon != std::string_view::npos) {
+    auto named = menu_item_kind_from_name(text.substr(colon + 1));
+    if (!named || *named == wv::COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_SEPARATOR) return std::nullopt;
+    kind = *named;
+  }
+  return std::pair{std::string(name), kind};
 }
 
 std::optional<HRESULT> hresult_from_text(std::string_view text) {

@@ -18,7 +18,16 @@ namespace standin {
 namespace wv = platform::win32::webview2;
 
 // What an `await` step can wait for; each one happening is counted.
-enum class Awaited { navigate, navigation_completed, post, execute_script, reload, close, count };
+enum class Awaited {
+  navigate,
+  navigation_completed,
+  post,
+  execute_script,
+  reload,
+  close,
+  dialog,  // a script dialog's outcome has reached the page
+  count
+};
 
 struct Step {
   int line = 0;
@@ -39,6 +48,9 @@ struct Scenario {
   std::optional<HRESULT> environment_fails_later;
   std::optional<HRESULT> controller_fails;
   std::vector<NavigationFailure> failing_navigations;
+  // The newest web view interface the runtime has: 1 for ICoreWebView2 only, up to 11 for
+  // ICoreWebView2_11 (all the stand-in implements).
+  int newest_webview = 11;
   std::vector<Step> steps;
 };
 
@@ -55,6 +67,16 @@ std::optional<wv::COREWEBVIEW2_PROCESS_FAILED_KIND> process_failure_from_name(
 std::string_view process_failure_name(wv::COREWEBVIEW2_PROCESS_FAILED_KIND kind);
 std::optional<wv::COREWEBVIEW2_WEB_ERROR_STATUS> web_error_from_name(std::string_view name);
 std::string_view web_error_name(wv::COREWEBVIEW2_WEB_ERROR_STATUS status);
+std::optional<wv::COREWEBVIEW2_SCRIPT_DIALOG_KIND> script_dialog_kind_from_name(
+    std::string_view name);
+std::string_view script_dialog_kind_name(wv::COREWEBVIEW2_SCRIPT_DIALOG_KIND kind);
+std::optional<wv::COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND> menu_item_kind_from_name(
+    std::string_view name);
+std::string_view menu_item_kind_name(wv::COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND kind);
+// A context menu item as a scenario writes it: "-" is a separator, "name:kind" an item of
+// another kind than a command.
+std::optional<std::pair<std::string, wv::COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND>> menu_item_from_text(
+    std::string_view text);
 std::optional<HRESULT> hresult_from_text(std::string_view text);
 std::optional<unsigned> milliseconds_from_text(std::string_view text);
 

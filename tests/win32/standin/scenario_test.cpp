@@ -47,6 +47,25 @@ TEST(StandInScenario, ReadsStepsWordByWord) {
   }
 }
 
+TEST(StandInScenario, TheRuntimeHasEveryInterfaceUnlessAScenarioSaysWhichIsItsNewest) {
+  const struct {
+    const char* text;
+    int newest;
+  } cases[] = {
+      {"", 11},
+      {"runtime ICoreWebView2", 1},
+      {"runtime ICoreWebView2_3", 3},
+      {"runtime ICoreWebView2_11", 11},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto scenario = parse_scenario(c.text);
+    ASSERT_TRUE(scenario.has_value()) << scenario.error();
+    EXPECT_EQ(scenario->newest_webview, c.newest);
+    EXPECT_TRUE(scenario->steps.empty());
+  }
+}
+
 TEST(StandInScenario, SetupLinesChangeTheAnswersAndAddNoStep) {
   auto scenario = parse_scenario(
       "environment fail 0x80070002\n"
@@ -87,6 +106,14 @@ TEST(StandInScenario, RefusesWhatItCannotPlayAndNamesTheLine) {
       {"environment fail 0", "scenario line 1: expected a failing HRESULT such as 0x80070002"},
       {"\n\nnavigation https://a/ fail slowly",
        "scenario line 3: unknown web error status: slowly"},
+      {"script-dialog shout https://a/ \"hi\"", "scenario line 1: unknown script dialog: shout"},
+      {"context-menu cut :submenu", "scenario line 1: bad menu item: :submenu"},
+      {"context-menu cut copy:separator", "scenario line 1: bad menu item: copy:separator"},
+      {"context-menu more:flyout", "scenario line 1: bad menu item: more:flyout"},
+      {"runtime ICoreWebView2_12",
+       "scenario line 1: expected runtime ICoreWebView2 or ICoreWebView2_2 ... ICoreWebView2_11"},
+      {"runtime ICoreWebView2_1",
+       "scenario line 1: expected runtime ICoreWebView2 or ICoreWebView2_2 ... ICoreWebView2_11"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
