@@ -1,9 +1,15 @@
 #include "navigation.hpp"
 
 #include "crash_recovery.hpp"
+#include "platform/url.hpp"
 #include "platform/plugins/opener.hpp"
 
 namespace platform::detail {
+
+TopLevelDocuments::TopLevelDocuments(std::string_view first_page) {
+  auto parsed = Url::parse(first_page);
+  first_page_ = parsed ? parsed->href() : std::string(first_page);
+}
 
 std::string TopLevelDocuments::recovery(bool stopped) {
   expected_ = recovery_url(first_page_, stopped);

@@ -21,7 +21,9 @@ namespace platform::detail {
 // The documents one window's top-level frame may hold.
 class TopLevelDocuments {
  public:
-  explicit TopLevelDocuments(std::string first_page) : first_page_(std::move(first_page)) {}
+  // `first_page` is kept in the form an engine reports addresses in (the URL standard's
+  // serialisation: "https://app.example" is "https://app.example/").
+  explicit TopLevelDocuments(std::string_view first_page);
 
   const std::string& first_page() const { return first_page_; }
   // The address the window is about to load itself after its engine failed; the top-level

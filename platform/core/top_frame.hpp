@@ -35,8 +35,8 @@ class TopFrame {
     virtual void end_page_process() = 0;
   };
 
-  TopFrame(Engine& engine, std::string first_page)
-      : engine_(engine), documents_(std::move(first_page)) {}
+  TopFrame(Engine& engine, std::string_view first_page)
+      : engine_(engine), documents_(first_page) {}
 
   const TopLevelDocuments& documents() const { return documents_; }
   // Loads the first page.

@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "content_rules.hpp"
+#include "local_origin.hpp"
 #include "page_scripts.hpp"
 #include "script_dialog_win32.hpp"
 #include "win32_text.hpp"

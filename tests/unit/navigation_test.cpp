@@ -70,6 +70,15 @@ TEST(TopLevelDocuments, WhatTheFrameMayHoldOnceThereAndWhatTheEngineIsGivenUpFro
             (std::vector<std::string>{kFirstPage, "app://localhost/index.html?engine-stopped"}));
 }
 
+TEST(TopLevelDocuments, TheFirstPageIsKeptInTheFormEnginesReportAddressesIn) {
+  TopLevelDocuments documents("https://App.Example");
+  EXPECT_EQ(documents.first_page(), "https://app.example/");
+  EXPECT_TRUE(documents.admit("https://app.example/"));
+  EXPECT_EQ(TopLevelDocuments("http://app.localhost/index.html").first_page(),
+            "http://app.localhost/index.html");
+  EXPECT_EQ(TopLevelDocuments(kFirstPage).first_page(), kFirstPage);
+}
+
 TEST(Navigation, WhatIsTurnedAwayLeavesForTheDesktopAsFarAsTheOpenersScopeLetsIt) {
   const platform::AccessPolicy policy = halvorine::make_access_policy("https://example.com");
   const platform::ScopeLists* scope = policy.group_scope(platform::group_names::opener);
