@@ -1,9 +1,9 @@
 # halvorine_source_date_epoch(<source dir> <release date YYYY-MM-DD> <out var>)
 #
 # The time every packaged file is stamped with, in seconds since 1970: SOURCE_DATE_EPOCH when the
-# environment sets it (a distribution's build does; empty counts as unset), else the date of the last commit of the
-# source tree, else the release date at midnight UTC (a tree that is no git checkout). Never the
-# time of the build, so that two builds of one commit give the same package.
+# environment sets it (a distribution's build does; empty counts as unset), else the date of the
+# last commit of the source tree, else the release date at midnight UTC (a tree that is no git
+# checkout). Never the time of the build, so that two builds of one commit give the same package.
 #
 # CPack asks for it when it makes the package (cmake/CPackProjectConfig.cmake.in), not the
 # configure step, so that a commit made after configuring counts.
