@@ -30,7 +30,7 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-# The package's time stamps: SOURCE_DATE_EPOCH, or the last commit's date (see SourceDateEpoch.cmake).
+# The package's time stamps: SOURCE_DATE_EPOCH, or the last commit's date (SourceDateEpoch.cmake).
 configure_file("${CMAKE_CURRENT_LIST_DIR}/CPackProjectConfig.cmake.in"
                "${CMAKE_BINARY_DIR}/CPackProjectConfig.cmake" @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_BINARY_DIR}/CPackProjectConfig.cmake")
