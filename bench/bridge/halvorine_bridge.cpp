@@ -27,7 +27,7 @@ constexpr const char* kReportCommand = "bench_report";
 bench::ArrivalLog arrivals;
 
 platform::Context bench_context() {
-  // Built on a big stack for the same reason as in Halvorine's own start-up.
+  // Built as Halvorine's own start-up builds it: on a short-lived 8 MiB thread, joined at once.
   std::optional<platform::Context> context;
   auto started = platform::run_on_thread_and_join(
       "build-context", 8 * 1024 * 1024, [&] { context.emplace(halvorine::make_context()); });

@@ -11,7 +11,9 @@ namespace platform {
 namespace detail {
 
 // A small ring of (origin, answer) pairs. Bounded: a page that keeps making up origins only
-// costs the test it would have cost anyway.
+// costs the test it would have cost anyway. The lock is there because admits() is const and the
+// memo is shared by a rule's copies, so any thread may read a policy; today every check comes
+// from the bridge, on the main thread.
 struct OriginMemo {
   struct Slot {
     std::string origin;

@@ -4,8 +4,8 @@
 
 namespace halvorine {
 
-// The application context: configuration, access policy and embedded assets. Large, so it is
-// built on a thread with a big stack (see main).
+// The application context: configuration, access policy and embedded assets. Start-up calls
+// this on its short-lived 8 MiB thread (see main).
 platform::Context make_context();
 
 }  // namespace halvorine

@@ -16,8 +16,8 @@ namespace {
 
 constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
 
-// The context is a large value; the main thread's stack is kept small, so it is built on a
-// thread of its own and handed back.
+// Start-up builds the context on a short-lived thread with an 8 MiB stack and joins it at once;
+// that is the order the program starts in, not a need of the context's size (under 1 KiB).
 platform::Context build_context() {
   std::optional<platform::Context> context;
   auto started = platform::run_on_thread_and_join(

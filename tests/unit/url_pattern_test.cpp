@@ -5,10 +5,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 
+#include "platform/access_policy.hpp"
 #include "platform/url.hpp"
 
 namespace {
@@ -320,20 +322,14 @@ TEST(UrlPatternConformance, UrlPatternTestData) {
   std::printf("urlpatterntestdata.json: %zu of %zu cases pass\n", passed, data.size());
 }
 
-// The remote pattern as the access policy builds it: parsed from "https://example.com/*", with a
-// missing or empty search and hash (and a missing, empty or "/" pathname) set to "*".
-UrlPattern policy_pattern(std::string_view text) {
-  auto init = UrlPattern::parse_constructor_string(text);
-  EXPECT_TRUE(init) << init.error().message;
-  auto widen = [](std::optional<std::string>& component, bool slash_too) {
-    if (!component || component->empty() || (slash_too && *component == "/")) component = "*";
-  };
-  widen(init->search, false);
-  widen(init->hash, false);
-  widen(init->pathname, true);
-  auto pattern = UrlPattern::compile(*init);
-  EXPECT_TRUE(pattern) << pattern.error().message;
-  return std::move(*pattern);
+// The remote pattern exactly as the access policy compiles it from its text.
+std::shared_ptr<const UrlPattern> policy_pattern(std::string_view text) {
+  auto rule = platform::OriginRule::remote(text);
+  if (!rule) {
+    ADD_FAILURE() << rule.error().message;
+    return nullptr;
+  }
+  return rule->pattern;
 }
 
 TEST(UrlPatternPolicy, ConstructorStringLeavesUnmentionedComponentsAbsent) {
@@ -360,7 +356,8 @@ TEST(UrlPatternPolicy, ConstructorStringLeavesUnmentionedComponentsAbsent) {
 }
 
 TEST(UrlPatternPolicy, RemotePatternAdmitsOnlyTheRemoteOrigin) {
-  const UrlPattern pattern = policy_pattern("https://example.com/*");
+  const auto pattern = policy_pattern("https://example.com/*");
+  ASSERT_TRUE(pattern);
   struct Case {
     const char* url;
     bool expected;
@@ -387,7 +384,7 @@ TEST(UrlPatternPolicy, RemotePatternAdmitsOnlyTheRemoteOrigin) {
       {"not a url", false, "input that does not parse matches nothing"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(pattern.test(c.url), c.expected) << c.url << ": " << c.shows;
+    EXPECT_EQ(pattern->test(c.url), c.expected) << c.url << ": " << c.shows;
   }
 }
 
@@ -401,9 +398,10 @@ TEST(UrlPatternPolicy, OriginPatternsGetAWildcardPath) {
   ASSERT_TRUE(slash);
   EXPECT_EQ(slash->pathname, "/");
   for (const char* text : {"https://example.com", "https://example.com/"}) {
-    const UrlPattern pattern = policy_pattern(text);
-    EXPECT_EQ(pattern.pathname(), "*") << text;
-    EXPECT_TRUE(pattern.test("https://example.com/deep/path?x#y")) << text;
+    const auto pattern = policy_pattern(text);
+    ASSERT_TRUE(pattern) << text;
+    EXPECT_EQ(pattern->pathname(), "*") << text;
+    EXPECT_TRUE(pattern->test("https://example.com/deep/path?x#y")) << text;
   }
 }
 

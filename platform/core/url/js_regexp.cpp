@@ -1,3 +1,7 @@
+// The URL Pattern Standard compiles a component's regular expression with the "v" flag (or "vi"),
+// so this reads the ECMAScript RegExp grammar in unicode-sets mode. Each function names the
+// grammar's production it reads.
+
 #include "js_regexp.hpp"
 
 #include <unicode/uchar.h>
@@ -96,6 +100,7 @@ class CodePointSet {
   std::vector<std::pair<char32_t, char32_t>> ranges_;
 };
 
+// ECMAScript, CharacterClassEscape: the sets that \d and \w stand for.
 CodePointSet digits() { return CodePointSet::of('0', '9'); }
 
 CodePointSet word_chars() {
@@ -118,6 +123,8 @@ CodePointSet white_space() {
   return s;
 }
 
+// ECMAScript: SyntaxCharacter, ClassSetSyntaxCharacter, ClassSetReservedDoublePunctuator and
+// ClassSetReservedPunctuator.
 bool is_syntax_character(char32_t c) {
   return std::u32string_view(U"^$\\.*+?()[]{}|").find(c) != std::u32string_view::npos;
 }
@@ -134,6 +141,8 @@ bool is_class_set_reserved_punctuator(char32_t c) {
   return std::u32string_view(U"&-!#%,:;<=>@`~").find(c) != std::u32string_view::npos;
 }
 
+// ECMAScript, UnicodePropertyValueExpression: a lone name is a General_Category value or a binary
+// property; a name=value pair names General_Category, Script or Script_Extensions.
 Result<CodePointSet> unicode_property(std::u32string_view name, std::u32string_view value) {
   auto to_uchars = [](std::u32string_view s) {
     std::vector<UChar> out;
@@ -184,6 +193,7 @@ Result<CodePointSet> unicode_property(std::u32string_view name, std::u32string_v
   return out;
 }
 
+// Reads a Pattern[+UnicodeMode, +UnicodeSetsMode, +NamedCaptureGroups] and writes its RE2 form.
 class Translator {
  public:
   explicit Translator(std::u32string source) : src_(std::move(source)) {}
@@ -207,6 +217,7 @@ class Translator {
     return true;
   }
 
+  // ECMAScript: Disjunction.
   Result<void> disjunction(std::string& out, std::size_t depth) {
     if (depth > kMaxDepth) return fail("regular expression is nested too deeply");
     for (;;) {
@@ -218,6 +229,7 @@ class Translator {
     }
   }
 
+  // ECMAScript: Alternative.
   Result<void> alternative(std::string& out, std::size_t depth) {
     while (!at_end() && peek() != '|' && peek() != ')') {
       auto ok = term(out, depth);
@@ -227,6 +239,7 @@ class Translator {
     return {};
   }
 
+  // ECMAScript: Term, an Assertion or an Atom with its Quantifier.
   Result<void> term(std::string& out, std::size_t depth) {
     char32_t c = peek();
     // Assertions take no quantifier.
@@ -259,6 +272,7 @@ class Translator {
     return {};
   }
 
+  // ECMAScript: Quantifier (QuantifierPrefix, then "?" for a lazy one).
   Result<void> quantifier(std::string& out) {
     char32_t c = peek();
     if (c == '*' || c == '+' || c == '?') {
@@ -299,6 +313,7 @@ class Translator {
     return no_quantifier();
   }
 
+  // ECMAScript: Atom. "." is any code point but a LineTerminator.
   Result<void> atom(std::string& out, std::size_t depth) {
     char32_t c = peek();
     switch (c) {
@@ -334,6 +349,8 @@ class Translator {
     }
   }
 
+  // ECMAScript, Atom: ( GroupSpecifier Disjunction ), (?: Disjunction ) and the modifiers
+  // group (?flags-flags: Disjunction ).
   Result<void> group(std::string& out, std::size_t depth) {
     ++pos_;  // '('
     std::string opener = "(?:";
@@ -382,6 +399,7 @@ class Translator {
     return {};
   }
 
+  // ECMAScript: AtomEscape (DecimalEscape and k GroupName are backreferences).
   Result<void> atom_escape(std::string& out) {
     ++pos_;  // '\'
     if (at_end()) return fail("\\ at end of pattern");
@@ -401,8 +419,8 @@ class Translator {
     return {};
   }
 
-  // \d \D \w \W \s \S \p{} \P{}: a set and whether it is negated. Nothing if the escape at the
-  // current position is not one of them.
+  // ECMAScript, CharacterClassEscape: \d \D \w \W \s \S \p{} \P{}: a set and whether it is
+  // negated. Nothing if the escape at the current position is not one of them.
   std::optional<Result<std::pair<CodePointSet, bool>>> class_escape() {
     char32_t c = peek();
     switch (c) {
@@ -453,7 +471,8 @@ class Translator {
     }
   }
 
-  // The code point of a character escape, after the backslash.
+  // ECMAScript: CharacterEscape, after the backslash; in a class, the ClassSetCharacter escapes
+  // \b and ClassSetReservedPunctuator too.
   Result<char32_t> character_escape(bool in_class) {
     char32_t c = peek();
     ++pos_;
@@ -512,6 +531,7 @@ class Translator {
     return fail("invalid escape");
   }
 
+  // ECMAScript: RegExpUnicodeEscapeSequence, after "\u".
   Result<char32_t> unicode_escape_value() {
     if (eat('{')) {
       char32_t v = 0;
@@ -534,7 +554,8 @@ class Translator {
     return v;
   }
 
-  // A class of the unicode-sets mode, after '[' and an optional '^'; stops before ']'.
+  // ECMAScript: ClassContents in unicode-sets mode, a ClassSetExpression (ClassUnion,
+  // ClassIntersection or ClassSubtraction), after '[' and an optional '^'; stops before ']'.
   Result<CodePointSet> class_contents(std::size_t depth) {
     if (depth > kMaxDepth) return fail("character class is nested too deeply");
     CodePointSet result;
@@ -577,7 +598,7 @@ class Translator {
     return result;
   }
 
-  // One operand of a union, which may be a range "a-z".
+  // ECMAScript: one item of a ClassUnion, a ClassSetRange "a-z" or a ClassSetOperand.
   Result<CodePointSet> class_union_item(std::size_t depth, bool* is_range) {
     if (is_range) *is_range = false;
     auto lo = class_set_character();
@@ -595,8 +616,8 @@ class Translator {
     return CodePointSet::of(**lo, **lo);
   }
 
-  // A single character of a class, or nothing if the class continues with an operand that is
-  // not one (a nested class, a class escape or \q).
+  // ECMAScript: ClassSetCharacter, or nothing if the class continues with an operand that is
+  // not one (a NestedClass, a CharacterClassEscape or a ClassStringDisjunction \q).
   std::optional<Result<char32_t>> class_set_character() {
     if (at_end()) return Result<char32_t>(fail("unterminated character class"));
     char32_t c = peek();
@@ -621,6 +642,8 @@ class Translator {
     return c;
   }
 
+  // ECMAScript: ClassSetOperand (NestedClass, ClassSetCharacter; ClassStringDisjunction is
+  // refused, as a class of code points cannot hold strings).
   Result<CodePointSet> class_operand(std::size_t depth) {
     if (eat('[')) {
       bool negated = eat('^');

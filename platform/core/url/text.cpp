@@ -114,6 +114,8 @@ std::string code_points_to_utf8(std::u32string_view s) {
 
 std::string utf8_scrub(std::string_view s) { return code_points_to_utf8(utf8_to_code_points(s)); }
 
+// Each set as the standard builds it from the one it extends: fragment and query from the C0
+// control set, special-query and path from query, userinfo from path, component from userinfo.
 bool in_encode_set(char32_t c, EncodeSet set) {
   if (c < 0x20 || c > 0x7E) return true;
   if (set == EncodeSet::c0_control) return false;

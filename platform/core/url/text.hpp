@@ -43,20 +43,24 @@ void append_utf8(std::string& out, char32_t c);
 // Replaces invalid UTF-8 sequences with U+FFFD.
 std::string utf8_scrub(std::string_view s);
 
+// URL Standard, percent-encoded bytes: the percent-encode sets.
 enum class EncodeSet {
-  c0_control,
-  fragment,
-  query,
-  special_query,
-  path,
-  userinfo,
-  component,
+  c0_control,     // C0 control percent-encode set
+  fragment,       // fragment percent-encode set
+  query,          // query percent-encode set
+  special_query,  // special-query percent-encode set
+  path,           // path percent-encode set
+  userinfo,       // userinfo percent-encode set
+  component,      // component percent-encode set
 };
 
 bool in_encode_set(char32_t c, EncodeSet set);
-// Appends `c` to `out`, as UTF-8 bytes percent-encoded when `c` is in `set`.
+// URL Standard: UTF-8 percent-encode a code point. Appends `c` to `out`, as UTF-8 bytes
+// percent-encoded when `c` is in `set`.
 void percent_encode(std::string& out, char32_t c, EncodeSet set);
+// URL Standard: UTF-8 percent-encode a string.
 std::string percent_encode(std::string_view utf8, EncodeSet set);
+// URL Standard: percent-decode a byte sequence.
 std::string percent_decode(std::string_view s);
 
 }  // namespace platform::text

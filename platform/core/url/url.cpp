@@ -1,3 +1,6 @@
+// The WHATWG URL Standard: hosts, the basic URL parser, serializing and the URL API's getters.
+// Each block names the standard's algorithm or parser state that it implements.
+
 #include "platform/url.hpp"
 
 #include <unicode/uidna.h>
@@ -16,8 +19,9 @@ using text::is_ascii_alpha;
 using text::is_ascii_digit;
 using text::is_ascii_hex_digit;
 
-constexpr char32_t kEof = 0xFFFFFFFF;
+constexpr char32_t kEof = 0xFFFFFFFF;  // URL Standard: the EOF code point
 
+// URL Standard: forbidden host code point.
 bool is_forbidden_host_code_point(char32_t c) {
   switch (c) {
     case 0x00:
@@ -43,10 +47,13 @@ bool is_forbidden_host_code_point(char32_t c) {
   }
 }
 
+// URL Standard: forbidden domain code point.
 bool is_forbidden_domain_code_point(char32_t c) {
   return is_forbidden_host_code_point(c) || c <= 0x1F || c == '%' || c == 0x7F;
 }
 
+// URL Standard, URL miscellaneous: Windows drive letter, normalized Windows drive letter and
+// starts with a Windows drive letter.
 bool is_windows_drive_letter(std::u32string_view s) {
   return s.size() == 2 && is_ascii_alpha(s[0]) && (s[1] == ':' || s[1] == '|');
 }
@@ -62,6 +69,7 @@ bool starts_with_windows_drive_letter(std::u32string_view s) {
   return c == '/' || c == '\\' || c == '?' || c == '#';
 }
 
+// URL Standard: single-dot and double-dot URL path segments.
 bool is_single_dot(std::string_view s) { return s == "." || text::iequals(s, "%2e"); }
 
 bool is_double_dot(std::string_view s) {
@@ -71,7 +79,8 @@ bool is_double_dot(std::string_view s) {
 
 // IPv4 ---------------------------------------------------------------------------------------
 
-// Parses one dotted part. Values saturate well above 2^32 so that huge inputs stay cheap.
+// URL Standard, host parsing: IPv4 number parser. Values saturate well above 2^32 so that huge
+// inputs stay cheap.
 std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
   if (input.empty()) return std::nullopt;
   int radix = 10;
@@ -101,6 +110,7 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
   return value;
 }
 
+// URL Standard, host parsing: ends in a number checker.
 bool ends_in_a_number(std::string_view input) {
   std::vector<std::string_view> parts = text::split(input, '.');
   if (parts.back().empty()) {
@@ -112,6 +122,7 @@ bool ends_in_a_number(std::string_view input) {
   return parse_ipv4_number(last).has_value();
 }
 
+// URL Standard, host parsing: IPv4 parser, and the IPv4 serializer at its end.
 Result<std::string> parse_ipv4(std::string_view input) {
   std::vector<std::string_view> parts = text::split(input, '.');
   if (parts.back().empty() && parts.size() > 1) parts.pop_back();
@@ -141,6 +152,7 @@ Result<std::string> parse_ipv4(std::string_view input) {
 
 // IPv6 ---------------------------------------------------------------------------------------
 
+// URL Standard, host parsing: IPv6 parser.
 Result<std::array<std::uint16_t, 8>> parse_ipv6(std::u32string_view input) {
   std::array<std::uint16_t, 8> address{};
   int piece_index = 0;
@@ -167,6 +179,7 @@ Result<std::array<std::uint16_t, 8>> parse_ipv6(std::u32string_view input) {
       ++pointer;
       ++length;
     }
+    // An IPv4 address in the last two pieces.
     if (at(pointer) == '.') {
       if (length == 0) return fail("IPv4 part of IPv6 address is empty");
       pointer -= length;
@@ -209,6 +222,7 @@ Result<std::array<std::uint16_t, 8>> parse_ipv6(std::u32string_view input) {
     address[piece_index] = static_cast<std::uint16_t>(value);
     ++piece_index;
   }
+  // The pieces after the compression move to the end of the address.
   if (compress) {
     int swaps = piece_index - *compress;
     piece_index = 7;
@@ -223,6 +237,7 @@ Result<std::array<std::uint16_t, 8>> parse_ipv6(std::u32string_view input) {
   return address;
 }
 
+// URL Standard, host serializing: IPv6 serializer.
 std::string serialize_ipv6(const std::array<std::uint16_t, 8>& address) {
   // The first longest run of two or more zero pieces is compressed.
   int compress = -1;
@@ -266,6 +281,7 @@ std::string serialize_ipv6(const std::array<std::uint16_t, 8>& address) {
 
 // Hosts --------------------------------------------------------------------------------------
 
+// URL Standard, host parsing: opaque-host parser.
 Result<std::string> parse_opaque_host(std::u32string_view input) {
   for (char32_t c : input) {
     if (is_forbidden_host_code_point(c)) return fail("opaque host has a forbidden code point");
@@ -275,7 +291,7 @@ Result<std::string> parse_opaque_host(std::u32string_view input) {
   return out;
 }
 
-// ICU's UTS #46 processor, configured as the URL standard's non-strict domain to ASCII wants.
+// URL Standard, IDNA: domain to ASCII with beStrict false, through ICU's UTS #46 processor.
 const UIDNA* uts46() {
   static const UIDNA* const idna = [] {
     UErrorCode status = U_ZERO_ERROR;
@@ -352,6 +368,7 @@ Result<std::string> idna_to_ascii(std::string_view domain) {
 
 }  // namespace
 
+// URL Standard, URL miscellaneous: special scheme and default port.
 bool is_special_scheme(std::string_view scheme) {
   return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" ||
          scheme == "ftp" || scheme == "file";
@@ -364,6 +381,7 @@ std::optional<std::uint16_t> default_port(std::string_view scheme) {
   return std::nullopt;
 }
 
+// URL Standard, IDNA: domain to ASCII.
 Result<std::string> domain_to_ascii(std::string_view domain) {
   std::string ascii;
   if (is_ascii(domain)) {
@@ -382,6 +400,7 @@ Result<std::string> domain_to_ascii(std::string_view domain) {
   return ascii;
 }
 
+// URL Standard, host parsing: host parser.
 Result<std::string> parse_host(std::string_view input, bool is_opaque) {
   std::u32string code_points = text::utf8_to_code_points(input);
   std::u32string_view view = code_points;
@@ -402,6 +421,8 @@ Result<std::string> parse_host(std::string_view input, bool is_opaque) {
 
 // The parser -----------------------------------------------------------------------------------
 
+// URL Standard, URL parsing: the basic URL parser, with its url and state override. Its
+// states are the enum below; run() is the standard's loop over the pointer, one case a state.
 class UrlParser {
  public:
   UrlParser(std::u32string input, const Url* base, Url& url, std::optional<Url::State> override)
@@ -475,9 +496,9 @@ class UrlParser {
   std::optional<Url::State> override_;
   std::size_t pointer_ = 0;  // Wraps to "-1" when the parser starts over; ++ brings it to 0.
   std::u32string buffer_;
-  bool at_sign_seen_ = false;
-  bool inside_brackets_ = false;
-  bool password_token_seen_ = false;
+  bool at_sign_seen_ = false;         // the standard's atSignSeen
+  bool inside_brackets_ = false;      // insideBrackets
+  bool password_token_seen_ = false;  // passwordTokenSeen
 };
 
 Result<void> UrlParser::run() {
@@ -489,7 +510,7 @@ Result<void> UrlParser::run() {
   for (;; ++pointer_) {
     char32_t c = at(pointer_);
     switch (state) {
-      case S::scheme_start:
+      case S::scheme_start:  // scheme start state
         if (is_ascii_alpha(c)) {
           buffer_ += text::ascii_lower(c);
           state = S::scheme;
@@ -501,7 +522,7 @@ Result<void> UrlParser::run() {
         }
         break;
 
-      case S::scheme:
+      case S::scheme:  // scheme state
         if (text::is_ascii_alnum(c) || c == '+' || c == '-' || c == '.') {
           buffer_ += text::ascii_lower(c);
         } else if (c == ':') {
@@ -539,7 +560,7 @@ Result<void> UrlParser::run() {
         }
         break;
 
-      case S::no_scheme:
+      case S::no_scheme:  // no scheme state
         if (!base_ || (base_->has_opaque_path() && c != '#')) {
           return fail("relative URL without a usable base");
         } else if (base_->has_opaque_path() && c == '#') {
@@ -557,7 +578,7 @@ Result<void> UrlParser::run() {
         }
         break;
 
-      case S::special_relative_or_authority:
+      case S::special_relative_or_authority:  // special relative or authority state
         if (c == '/' && !remaining().empty() && remaining()[0] == '/') {
           state = S::special_authority_ignore_slashes;
           ++pointer_;
@@ -567,7 +588,7 @@ Result<void> UrlParser::run() {
         }
         break;
 
-      case S::path_or_authority:
+      case S::path_or_authority:  // path or authority state
         if (c == '/') {
           state = S::authority;
         } else {
@@ -576,7 +597,7 @@ Result<void> UrlParser::run() {
         }
         break;
 
-      case S::relative:
+      case S::relative:  // relative state
         url_.scheme_ = base_->scheme_;
         if (c == '/' || (special() && c == '\\')) {
           state = S::relative_slash;
@@ -602,7 +623,7 @@ Result<void> UrlParser::run() {
         }
         break;
 
-      case S::relative_slash:
+      case S::relative_slash:  // relative slash state
         if (special() && (c == '/' || c == '\\')) {
           state = S::special_authority_ignore_slashes;
         } else if (c == '/') {
@@ -617,7 +638,7 @@ Result<void> UrlParser::run() {
         }
         break;
 
-      case S::special_authority_slashes:
+      case S::special_authority_slashes:  // special authority slashes state
         state = S::special_authority_ignore_slashes;
         if (c == '/' && !remaining().empty() && remaining()[0] == '/') {
           ++pointer_;
@@ -626,14 +647,14 @@ Result<void> UrlParser::run() {
         }
         break;
 
-      case S::special_authority_ignore_slashes:
+      case S::special_authority_ignore_slashes:  // special authority ignore slashes state
         if (c != '/' && c != '\\') {
           state = S::authority;
           back();
         }
         break;
 
-      case S::authority:
+      case S::authority:  // authority state
         if (c == '@') {
           if (at_sign_seen_) buffer_.insert(0, U"%40");
           at_sign_seen_ = true;
@@ -656,8 +677,8 @@ Result<void> UrlParser::run() {
         }
         break;
 
-      case S::host:
-      case S::hostname:
+      case S::host:      // host state
+      case S::hostname:  // hostname state
         if (has_override && url_.scheme_ == "file") {
           back();
           state = S::file_host;
@@ -688,7 +709,7 @@ Result<void> UrlParser::run() {
         }
         break;
 
-      case S::port:
+      case S::port:  // port state
         if (is_ascii_digit(c)) {
           buffer_ += c;
         } else if (c == kEof || c == '/' || c == '?' || c == '#' || (special() && c == '\\') ||
@@ -715,7 +736,7 @@ Result<void> UrlParser::run() {
         }
         break;
 
-      case S::file:
+      case S::file:  // file state
         url_.scheme_ = "file";
         url_.host_ = std::string();
         if (c == '/' || c == '\\') {
@@ -746,7 +767,7 @@ Result<void> UrlParser::run() {
         }
         break;
 
-      case S::file_slash:
+      case S::file_slash:  // file slash state
         if (c == '/' || c == '\\') {
           state = S::file_host;
         } else {
@@ -762,7 +783,7 @@ Result<void> UrlParser::run() {
         }
         break;
 
-      case S::file_host:
+      case S::file_host:  // file host state
         if (c == kEof || c == '/' || c == '\\' || c == '?' || c == '#') {
           back();
           if (!has_override && is_windows_drive_letter(buffer_)) {
@@ -785,7 +806,7 @@ Result<void> UrlParser::run() {
         }
         break;
 
-      case S::path_start:
+      case S::path_start:  // path start state
         if (special()) {
           state = S::path;
           if (c != '/' && c != '\\') back();
@@ -803,7 +824,7 @@ Result<void> UrlParser::run() {
         }
         break;
 
-      case S::path:
+      case S::path:  // path state
         if (c == kEof || c == '/' || (special() && c == '\\') ||
             (!has_override && (c == '?' || c == '#'))) {
           std::string segment = text::code_points_to_utf8(buffer_);
@@ -834,7 +855,7 @@ Result<void> UrlParser::run() {
         }
         break;
 
-      case S::opaque_path:
+      case S::opaque_path:  // opaque path state
         if (!url_.opaque_path_) url_.opaque_path_ = std::string();
         if (c == '?') {
           url_.query_ = std::string();
@@ -850,7 +871,7 @@ Result<void> UrlParser::run() {
         }
         break;
 
-      case S::query:
+      case S::query:  // query state
         if ((!has_override && c == '#') || c == kEof) {
           if (!url_.query_) url_.query_ = std::string();
           EncodeSet set = special() ? EncodeSet::special_query : EncodeSet::query;
@@ -865,7 +886,7 @@ Result<void> UrlParser::run() {
         }
         break;
 
-      case S::fragment:
+      case S::fragment:  // fragment state
         if (!url_.fragment_) url_.fragment_ = std::string();
         if (c != kEof) percent_encode(*url_.fragment_, c, EncodeSet::fragment);
         break;
@@ -879,6 +900,8 @@ Result<void> UrlParser::run() {
 
 // Url ------------------------------------------------------------------------------------------
 
+// URL Standard, URL parsing: the basic URL parser's first steps (leading and trailing C0
+// control or space and every ASCII tab or newline removed), then its states.
 Result<Url> Url::parse(std::string_view input, const Url* base) {
   std::u32string code_points = text::utf8_to_code_points(input);
   auto is_c0_or_space = [](char32_t c) { return c <= 0x20; };
@@ -898,6 +921,8 @@ Result<Url> Url::parse(std::string_view input, const Url* base) {
   return url;
 }
 
+// The basic URL parser on an existing url with a state override, as the URL API's setters run
+// it; only tabs and newlines are removed first.
 Result<void> Url::parse_component(std::string_view input, State state) {
   std::u32string code_points;
   for (char32_t c : text::utf8_to_code_points(input)) {
@@ -909,6 +934,7 @@ Result<void> Url::parse_component(std::string_view input, State state) {
 
 bool Url::is_special() const { return is_special_scheme(scheme_); }
 
+// URL Standard, URL miscellaneous: shorten a URL's path.
 void Url::shorten_path() {
   if (scheme_ == "file" && path_.size() == 1 && is_normalized_windows_drive_letter(path_[0])) {
     return;
@@ -916,6 +942,7 @@ void Url::shorten_path() {
   if (!path_.empty()) path_.pop_back();
 }
 
+// URL Standard: set the username, set the password.
 void Url::set_username(std::string_view value) {
   username_.clear();
   for (char32_t c : text::utf8_to_code_points(value)) {
@@ -930,6 +957,7 @@ void Url::set_password(std::string_view value) {
   }
 }
 
+// URL Standard, URL serializing: URL path serializer (the pathname getter).
 std::string Url::pathname() const {
   if (opaque_path_) return *opaque_path_;
   std::string out;
@@ -940,6 +968,7 @@ std::string Url::pathname() const {
   return out;
 }
 
+// URL Standard, URL serializing: URL serializer, fragment included (the href getter).
 std::string Url::href() const {
   std::string out = scheme_ + ":";
   if (host_) {
@@ -951,6 +980,7 @@ std::string Url::href() const {
     }
     out += host();
   }
+  // "/." keeps a path that starts with an empty segment from reading as a host.
   if (!host_ && !opaque_path_ && path_.size() > 1 && path_[0].empty()) out += "/.";
   out += pathname();
   if (query_) out += "?" + *query_;
@@ -958,6 +988,8 @@ std::string Url::href() const {
   return out;
 }
 
+// URL Standard, origin: a URL's origin, in its ASCII serialization (the origin getter). A blob
+// URL's is that of the URL in its path, when that is http(s).
 std::string Url::origin() const {
   if (scheme_ == "blob") {
     auto inner = Url::parse(pathname());
@@ -968,6 +1000,7 @@ std::string Url::origin() const {
   return "null";
 }
 
+// URL Standard, API: the host, search and hash getters.
 std::string Url::host() const {
   if (!host_) return "";
   if (!port_) return *host_;

@@ -1,3 +1,8 @@
+// The WHATWG URL Pattern Standard: the tokenizer, the pattern parser, pattern strings, component
+// compilation, canonicalization through the URL parser, URLPatternInit processing and the
+// constructor string parser. Each block names the standard's algorithm or state it implements;
+// where matching departs from the standard's regular expressions (RE2, shortcuts), it says so.
+
 #include "platform/url_pattern.hpp"
 
 #include <re2/re2.h>
@@ -23,6 +28,7 @@ constexpr std::size_t kProtocol = 0, kUsername = 1, kPassword = 2, kHostname = 3
 // memory) small for hostile input.
 constexpr std::size_t kMaxPatternLength = 64 * 1024;
 
+// URL Pattern Standard, tokenizing: is a valid name code point.
 bool is_valid_name_code_point(char32_t c, bool first) {
   if (first) return c == '$' || c == '_' || u_hasBinaryProperty(c, UCHAR_ID_START);
   return c == '$' || c == 0x200C || c == 0x200D || u_hasBinaryProperty(c, UCHAR_ID_CONTINUE);
@@ -30,17 +36,18 @@ bool is_valid_name_code_point(char32_t c, bool first) {
 
 // Tokenizer ------------------------------------------------------------------------------------
 
+// URL Pattern Standard, tokens: the token's type.
 enum class TokenType {
-  open,
-  close,
-  regexp,
-  name,
-  character,
-  escaped_character,
-  other_modifier,
-  asterisk,
-  end,
-  invalid_character,
+  open,               // "open"
+  close,              // "close"
+  regexp,             // "regexp"
+  name,               // "name"
+  character,          // "char"
+  escaped_character,  // "escaped-char"
+  other_modifier,     // "other-modifier"
+  asterisk,           // "asterisk"
+  end,                // "end"
+  invalid_character,  // "invalid-char"
 };
 
 struct Token {
@@ -49,12 +56,14 @@ struct Token {
   std::string value;
 };
 
+// URL Pattern Standard, tokenizing: tokenize policy, and the tokenizer.
 enum class TokenizePolicy { strict, lenient };
 
 class Tokenizer {
  public:
   Tokenizer(std::u32string_view input, TokenizePolicy policy) : input_(input), policy_(policy) {}
 
+  // URL Pattern Standard, tokenizing: tokenize, one branch a code point it treats specially.
   Result<std::vector<Token>> run() {
     while (index_ < input_.size()) {
       seek_and_get_next(index_);
@@ -88,6 +97,9 @@ class Tokenizer {
   }
 
  private:
+  // URL Pattern Standard, tokenizing: get the next code point, seek and get the next code
+  // point, add a token, add a token with default position and length, process a tokenizing
+  // error.
   void get_next() { code_point_ = input_[next_index_++]; }
   void seek_and_get_next(std::size_t index) {
     next_index_ = index;
@@ -109,6 +121,7 @@ class Tokenizer {
     return {};
   }
 
+  // The steps of tokenize for ":": a name token.
   Result<void> name() {
     std::size_t name_position = next_index_;
     std::size_t name_start = name_position;
@@ -122,6 +135,7 @@ class Tokenizer {
     return {};
   }
 
+  // The steps of tokenize for "(": a regexp token, balanced and ASCII only.
   Result<void> regexp() {
     std::size_t depth = 1;
     std::size_t position = next_index_;
@@ -175,6 +189,7 @@ Result<std::vector<Token>> tokenize(std::u32string_view input, TokenizePolicy po
 
 // Parts ----------------------------------------------------------------------------------------
 
+// URL Pattern Standard, parts: part type, part modifier and part.
 enum class PartType { fixed_text, regexp, segment_wildcard, full_wildcard };
 enum class Modifier { none, optional, zero_or_more, one_or_more };
 
@@ -187,6 +202,8 @@ struct Part {
   std::string suffix;
 };
 
+// URL Pattern Standard: options (delimiter code point, prefix code point, ignore case), and the
+// default, hostname and pathname options.
 struct Options {
   std::string delimiter;  // One code point or empty.
   std::string prefix;     // One code point or empty.
@@ -197,8 +214,10 @@ const Options kDefaultOptions{};
 const Options kHostnameOptions{".", "", false};
 const Options kPathnameOptions{"/", "/", false};
 
+// URL Pattern Standard: an encoding callback, one of the canonicalize algorithms below.
 using EncodingCallback = std::function<Result<std::string>(std::string_view)>;
 
+// URL Pattern Standard: convert a modifier to a string.
 const char* modifier_string(Modifier m) {
   switch (m) {
     case Modifier::none:
@@ -213,6 +232,7 @@ const char* modifier_string(Modifier m) {
   return "";
 }
 
+// URL Pattern Standard: escape a regexp string.
 std::string escape_regexp_string(std::string_view input) {
   std::string out;
   for (char c : input) {
@@ -222,6 +242,7 @@ std::string escape_regexp_string(std::string_view input) {
   return out;
 }
 
+// URL Pattern Standard: escape a pattern string.
 std::string escape_pattern_string(std::string_view input) {
   std::string out;
   for (char c : input) {
@@ -231,13 +252,15 @@ std::string escape_pattern_string(std::string_view input) {
   return out;
 }
 
-// The segment wildcard in the standard's own (ECMAScript) syntax, as a user would write it.
+// URL Pattern Standard: generate a segment wildcard regexp. It is in the standard's own
+// (ECMAScript) syntax, as a user would write it, to tell a written one from a default one.
 std::string segment_wildcard_regexp(const Options& options) {
   return "[^" + escape_regexp_string(options.delimiter) + "]+?";
 }
 
-constexpr std::string_view kFullWildcardRegexp = ".*";
+constexpr std::string_view kFullWildcardRegexp = ".*";  // the full wildcard regexp value
 
+// URL Pattern Standard, parsing patterns: the pattern parser.
 class PatternParser {
  public:
   PatternParser(std::vector<Token> tokens, const Options& options, const EncodingCallback& encode)
@@ -246,6 +269,7 @@ class PatternParser {
         options_(options),
         segment_wildcard_(segment_wildcard_regexp(options)) {}
 
+  // The loop of parse a pattern string over the token list.
   Result<std::vector<Part>> run() {
     while (index_ < tokens_.size()) {
       const Token* char_token = try_consume(TokenType::character);
@@ -269,6 +293,7 @@ class PatternParser {
         pending_fixed_ += fixed->value;
         continue;
       }
+      // A group: "{" prefix, name or regexp, suffix "}", modifier.
       if (try_consume(TokenType::open)) {
         std::string prefix = consume_text();
         name_token = try_consume(TokenType::name);
@@ -282,12 +307,15 @@ class PatternParser {
         continue;
       }
       if (auto ok = flush_pending(); !ok) return std::unexpected(ok.error());
+      // Consume a required token: the end.
       if (!try_consume(TokenType::end)) return fail("unexpected token in pattern");
     }
     return std::move(parts_);
   }
 
  private:
+  // URL Pattern Standard, parsing patterns: try to consume a token, try to consume a modifier
+  // token, try to consume a regexp or wildcard token, consume text.
   const Token* try_consume(TokenType type) {
     if (index_ >= tokens_.size() || tokens_[index_].type != type) return nullptr;
     return &tokens_[index_++];
@@ -310,6 +338,7 @@ class PatternParser {
       result += token->value;
     }
   }
+  // URL Pattern Standard: maybe add a part from the pending fixed value.
   Result<void> flush_pending() {
     if (pending_fixed_.empty()) return {};
     auto encoded = encode_(pending_fixed_);
@@ -319,6 +348,7 @@ class PatternParser {
     return {};
   }
 
+  // URL Pattern Standard: add a part.
   Result<void> add_part(const std::string& prefix, const Token* name_token,
                         const Token* regexp_or_wildcard, const std::string& suffix,
                         const Token* modifier_token) {
@@ -362,7 +392,7 @@ class PatternParser {
     } else {
       name = std::to_string(next_numeric_name_++);
     }
-    if (!names_.insert(name).second) {
+    if (!names_.insert(name).second) {  // is a duplicate name
       return fail("duplicate group name '" + name + "' in pattern");
     }
     auto encoded_prefix = encode_(prefix);
@@ -385,6 +415,7 @@ class PatternParser {
   std::size_t next_numeric_name_ = 0;
 };
 
+// URL Pattern Standard, parsing patterns: parse a pattern string.
 Result<std::vector<Part>> parse_pattern_string(std::string_view input, const Options& options,
                                                const EncodingCallback& encode) {
   if (input.size() > kMaxPatternLength) return fail("pattern is too long");
@@ -393,6 +424,7 @@ Result<std::vector<Part>> parse_pattern_string(std::string_view input, const Opt
   return PatternParser(std::move(*tokens), options, encode).run();
 }
 
+// URL Pattern Standard: generate a pattern string.
 std::string generate_pattern_string(const std::vector<Part>& parts, const Options& options) {
   std::string result;
   auto first_code_point = [](std::string_view s) {
@@ -460,16 +492,19 @@ std::string generate_pattern_string(const std::vector<Part>& parts, const Option
 
 namespace url_pattern_detail {
 
-// One compiled component: its pattern string, its group names and how it matches.
+// URL Pattern Standard: a component (pattern string, regular expression, group name list, has
+// regexp groups), and how it matches.
 class Component {
  public:
   Component() = default;
 
+  // URL Pattern Standard: compile a component.
   static Result<std::shared_ptr<const Component>> compile(std::string_view input,
                                                           const EncodingCallback& encode,
                                                           const Options& options);
 
-  // The values of the groups, in order, or nothing when the input does not match.
+  // The values of the groups, in order, or nothing when the input does not match: the
+  // standard's regular expression match within the match algorithm.
   std::optional<std::vector<std::optional<std::string>>> match(std::string_view input) const;
 
   const std::string& pattern_string() const { return pattern_string_; }
@@ -494,7 +529,8 @@ class Component {
 
 namespace {
 
-// The RE2 form of the expression that the standard generates from a part list.
+// URL Pattern Standard: generate a regular expression and name list (the expression half, in RE2
+// syntax; compile() collects the names).
 Result<std::string> generate_re2(const std::vector<Part>& parts, const Options& options) {
   std::string segment_wildcard;
   if (options.delimiter.empty()) {
@@ -647,12 +683,15 @@ using url_pattern_detail::Component;
 namespace {
 
 // Canonicalisation of component values, through the URL parser ---------------------------------
+// URL Pattern Standard, canonicalization: the encoding callbacks.
 
+// URL Pattern Standard: create a dummy URL.
 const Url& dummy_special_url() {
   static const Url url = *Url::parse("https://dummy.invalid/");
   return url;
 }
 
+// URL Pattern Standard: canonicalize a protocol.
 Result<std::string> canonicalize_protocol(std::string_view value) {
   if (value.empty()) return std::string();
   auto url = Url::parse(std::string(value) + "://dummy.invalid/");
@@ -660,6 +699,7 @@ Result<std::string> canonicalize_protocol(std::string_view value) {
   return url->scheme();
 }
 
+// URL Pattern Standard: canonicalize a username.
 Result<std::string> canonicalize_username(std::string_view value) {
   if (value.empty()) return std::string();
   Url url;
@@ -667,6 +707,7 @@ Result<std::string> canonicalize_username(std::string_view value) {
   return url.username();
 }
 
+// URL Pattern Standard: canonicalize a password.
 Result<std::string> canonicalize_password(std::string_view value) {
   if (value.empty()) return std::string();
   Url url;
@@ -674,6 +715,7 @@ Result<std::string> canonicalize_password(std::string_view value) {
   return url.password();
 }
 
+// URL Pattern Standard: canonicalize a hostname.
 Result<std::string> canonicalize_hostname(std::string_view value) {
   if (value.empty()) return std::string();
   Url url = dummy_special_url();
@@ -683,6 +725,7 @@ Result<std::string> canonicalize_hostname(std::string_view value) {
   return url.hostname();
 }
 
+// URL Pattern Standard: canonicalize an IPv6 hostname.
 Result<std::string> canonicalize_ipv6_hostname(std::string_view value) {
   std::string result;
   for (char c : value) {
@@ -694,6 +737,7 @@ Result<std::string> canonicalize_ipv6_hostname(std::string_view value) {
   return result;
 }
 
+// URL Pattern Standard: canonicalize a port.
 Result<std::string> canonicalize_port(std::string_view value,
                                       std::optional<std::string_view> protocol = {}) {
   if (value.empty()) return std::string();
@@ -705,6 +749,7 @@ Result<std::string> canonicalize_port(std::string_view value,
   return url.port();
 }
 
+// URL Pattern Standard: canonicalize a pathname.
 Result<std::string> canonicalize_pathname(std::string_view value) {
   if (value.empty()) return std::string();
   bool leading_slash = value[0] == '/';
@@ -719,6 +764,7 @@ Result<std::string> canonicalize_pathname(std::string_view value) {
   return result;
 }
 
+// URL Pattern Standard: canonicalize an opaque pathname.
 Result<std::string> canonicalize_opaque_pathname(std::string_view value) {
   if (value.empty()) return std::string();
   Url url;
@@ -729,6 +775,7 @@ Result<std::string> canonicalize_opaque_pathname(std::string_view value) {
   return url.pathname();
 }
 
+// URL Pattern Standard: canonicalize a search.
 Result<std::string> canonicalize_search(std::string_view value) {
   if (value.empty()) return std::string();
   Url url = dummy_special_url();
@@ -739,6 +786,7 @@ Result<std::string> canonicalize_search(std::string_view value) {
   return url.query().value_or("");
 }
 
+// URL Pattern Standard: canonicalize a hash.
 Result<std::string> canonicalize_hash(std::string_view value) {
   if (value.empty()) return std::string();
   Url url;
@@ -751,6 +799,7 @@ Result<std::string> canonicalize_hash(std::string_view value) {
 
 // URLPatternInit processing --------------------------------------------------------------------
 
+// URL Pattern Standard, URLPatternInit processing: its type, "pattern" or "url".
 enum class InitType { pattern, url };
 
 std::array<std::optional<std::string>*, 8> fields(UrlPatternInit& init) {
@@ -758,11 +807,13 @@ std::array<std::optional<std::string>*, 8> fields(UrlPatternInit& init) {
           &init.port,     &init.pathname, &init.search,   &init.hash};
 }
 
+// URL Pattern Standard: process a base URL string.
 std::string process_base_url_string(std::string_view input, InitType type) {
   if (type != InitType::pattern) return std::string(input);
   return escape_pattern_string(input);
 }
 
+// URL Pattern Standard: is an absolute pathname.
 bool is_absolute_pathname(std::string_view input, InitType type) {
   if (input.empty()) return false;
   if (input[0] == '/') return true;
@@ -771,6 +822,8 @@ bool is_absolute_pathname(std::string_view input, InitType type) {
   return (input[0] == '\\' || input[0] == '{') && input[1] == '/';
 }
 
+// URL Pattern Standard: process a URLPatternInit. A base URL fills in the components before the
+// first one given (username and password for a URL only); then each given one is processed.
 Result<UrlPatternInit> process_init(const UrlPatternInit& init, InitType type,
                                     const UrlPatternInit& defaults) {
   UrlPatternInit result = defaults;
@@ -806,6 +859,7 @@ Result<UrlPatternInit> process_init(const UrlPatternInit& init, InitType type,
     }
   }
   const bool as_pattern = type == InitType::pattern;
+  // Process protocol for init.
   if (init.protocol) {
     std::string_view stripped = *init.protocol;
     if (stripped.ends_with(':')) stripped.remove_suffix(1);
@@ -817,6 +871,8 @@ Result<UrlPatternInit> process_init(const UrlPatternInit& init, InitType type,
       result.protocol = std::move(*canonical);
     }
   }
+  // Process username, password, hostname, search and hash for init: kept as written in a
+  // pattern, canonicalized in a URL.
   auto process = [&](const std::optional<std::string>& value, std::optional<std::string>& out,
                      auto canonicalize) -> Result<void> {
     if (!value) return {};
@@ -838,6 +894,7 @@ Result<UrlPatternInit> process_init(const UrlPatternInit& init, InitType type,
   if (auto ok = process(init.hostname, result.hostname, canonicalize_hostname); !ok) {
     return std::unexpected(ok.error());
   }
+  // Process port for init.
   if (init.port) {
     if (as_pattern) {
       result.port = *init.port;
@@ -847,6 +904,7 @@ Result<UrlPatternInit> process_init(const UrlPatternInit& init, InitType type,
       result.port = std::move(*canonical);
     }
   }
+  // Process pathname for init, relative to the base URL's path unless it is absolute.
   if (init.pathname) {
     std::string pathname = *init.pathname;
     if (base_url && !base_url->has_opaque_path() && !is_absolute_pathname(pathname, type)) {
@@ -882,6 +940,7 @@ Result<UrlPatternInit> process_init(const UrlPatternInit& init, InitType type,
   return result;
 }
 
+// URL Pattern Standard: protocol component matches a special scheme.
 bool protocol_matches_special_scheme(const Component& protocol) {
   for (std::string_view scheme : {"http", "https", "ws", "wss", "ftp", "file"}) {
     if (protocol.match(scheme)) return true;
@@ -889,6 +948,7 @@ bool protocol_matches_special_scheme(const Component& protocol) {
   return false;
 }
 
+// URL Pattern Standard: hostname pattern is an IPv6 address.
 bool hostname_pattern_is_ipv6(std::string_view input) {
   if (input.size() < 2) return false;
   return input[0] == '[' || ((input[0] == '{' || input[0] == '\\') && input[1] == '[');
@@ -896,16 +956,20 @@ bool hostname_pattern_is_ipv6(std::string_view input) {
 
 // The constructor-string parser ------------------------------------------------------------------
 
+// URL Pattern Standard, constructor string parsing: the constructor string parser.
 class ConstructorStringParser {
  public:
   explicit ConstructorStringParser(std::u32string input) : input_(std::move(input)) {}
 
+  // URL Pattern Standard: parse a constructor string, one case a constructor string parser state.
   Result<UrlPatternInit> run() {
     auto tokens = tokenize(input_, TokenizePolicy::lenient);
     if (!tokens) return std::unexpected(tokens.error());
     tokens_ = std::move(*tokens);
     while (token_index_ < tokens_.size()) {
       token_increment_ = 1;
+      // At the end token, a string that found no protocol is read again from its start as a
+      // pathname, search or hash, and an authority without "@" as a hostname.
       if (tokens_[token_index_].type == TokenType::end) {
         if (state_ == State::init) {
           rewind();
@@ -927,6 +991,7 @@ class ConstructorStringParser {
         change_state(State::done, 0);
         break;
       }
+      // Nothing inside a "{...}" group changes the state.
       if (is_group_open()) {
         ++group_depth_;
         token_index_ += token_increment_;
@@ -941,10 +1006,10 @@ class ConstructorStringParser {
         }
       }
       switch (state_) {
-        case State::init:
+        case State::init:  // "init"
           if (is_protocol_suffix()) rewind_and_set_state(State::protocol);
           break;
-        case State::protocol:
+        case State::protocol:  // "protocol"
           if (is_protocol_suffix()) {
             if (auto ok = compute_protocol_matches_special_scheme(); !ok) {
               return std::unexpected(ok.error());
@@ -960,24 +1025,24 @@ class ConstructorStringParser {
             change_state(next, skip);
           }
           break;
-        case State::authority:
+        case State::authority:  // "authority"
           if (is_identity_terminator()) {
             rewind_and_set_state(State::username);
           } else if (is_pathname_start() || is_search_prefix() || is_hash_prefix()) {
             rewind_and_set_state(State::hostname);
           }
           break;
-        case State::username:
+        case State::username:  // "username"
           if (is_password_prefix()) {
             change_state(State::password, 1);
           } else if (is_identity_terminator()) {
             change_state(State::hostname, 1);
           }
           break;
-        case State::password:
+        case State::password:  // "password"
           if (is_identity_terminator()) change_state(State::hostname, 1);
           break;
-        case State::hostname:
+        case State::hostname:  // "hostname"
           if (is_ipv6_open()) {
             ++ipv6_bracket_depth_;
           } else if (is_ipv6_close()) {
@@ -992,7 +1057,7 @@ class ConstructorStringParser {
             change_state(State::hash, 1);
           }
           break;
-        case State::port:
+        case State::port:  // "port"
           if (is_pathname_start()) {
             change_state(State::pathname, 0);
           } else if (is_search_prefix()) {
@@ -1001,18 +1066,18 @@ class ConstructorStringParser {
             change_state(State::hash, 1);
           }
           break;
-        case State::pathname:
+        case State::pathname:  // "pathname"
           if (is_search_prefix()) {
             change_state(State::search, 1);
           } else if (is_hash_prefix()) {
             change_state(State::hash, 1);
           }
           break;
-        case State::search:
+        case State::search:  // "search"
           if (is_hash_prefix()) change_state(State::hash, 1);
           break;
-        case State::hash:
-        case State::done:
+        case State::hash:  // "hash"
+        case State::done:  // "done"
           break;
       }
       token_index_ += token_increment_;
@@ -1036,6 +1101,7 @@ class ConstructorStringParser {
     done,
   };
 
+  // The component of the result that a state collects.
   std::optional<std::string>* field(State state) {
     switch (state) {
       case State::protocol:
@@ -1059,6 +1125,8 @@ class ConstructorStringParser {
     }
   }
 
+  // URL Pattern Standard: change state. A component skipped on the way becomes empty (a special
+  // scheme's pathname "/") rather than staying absent.
   void change_state(State new_state, std::size_t skip) {
     if (auto* f = field(state_)) *f = make_component_string();
     auto in = [](State s, std::initializer_list<State> set) {
@@ -1087,6 +1155,8 @@ class ConstructorStringParser {
     token_increment_ = 0;
   }
 
+  // URL Pattern Standard: rewind, rewind and set state, get a safe token, is a non-special
+  // pattern char, and the token tests, each named as in the standard (is a protocol suffix ...).
   void rewind() {
     token_index_ = component_start_;
     token_increment_ = 0;
@@ -1127,6 +1197,7 @@ class ConstructorStringParser {
   bool is_ipv6_open() const { return is_non_special_pattern_char(token_index_, "["); }
   bool is_ipv6_close() const { return is_non_special_pattern_char(token_index_, "]"); }
 
+  // URL Pattern Standard: make a component string.
   std::string make_component_string() const {
     std::size_t end = tokens_[token_index_].index;
     std::size_t start = safe_token(component_start_).index;
@@ -1134,6 +1205,7 @@ class ConstructorStringParser {
     return text::code_points_to_utf8(std::u32string_view(input_).substr(start, end - start));
   }
 
+  // URL Pattern Standard: compute protocol matches a special scheme flag.
   Result<void> compute_protocol_matches_special_scheme() {
     auto protocol =
         Component::compile(make_component_string(), canonicalize_protocol, kDefaultOptions);
@@ -1154,6 +1226,7 @@ class ConstructorStringParser {
   State state_ = State::init;
 };
 
+// URL Pattern Standard: create a component match result.
 UrlPatternComponentResult component_result(const Component& component, std::string input,
                                            std::vector<std::optional<std::string>> values) {
   UrlPatternComponentResult result;
@@ -1168,6 +1241,8 @@ UrlPatternComponentResult component_result(const Component& component, std::stri
 
 // UrlPattern -----------------------------------------------------------------------------------
 
+// URL Pattern Standard: parse a constructor string, then the step of create that refuses a
+// relative pattern without a base URL.
 Result<UrlPatternInit> UrlPattern::parse_constructor_string(
     std::string_view constructor_string, std::optional<std::string_view> base_url) {
   if (constructor_string.size() > kMaxPatternLength) return fail("pattern is too long");
@@ -1188,6 +1263,9 @@ Result<UrlPattern> UrlPattern::compile(std::string_view constructor_string,
   return compile(*init, options);
 }
 
+// URL Pattern Standard: create a URL pattern from a URLPatternInit. Absent components become
+// "*", a special scheme's default port becomes "", then each component is compiled with its own
+// encoding callback and options.
 Result<UrlPattern> UrlPattern::compile(const UrlPatternInit& init, UrlPatternOptions options) {
   auto processed = process_init(init, InitType::pattern, UrlPatternInit{});
   if (!processed) return std::unexpected(processed.error());
@@ -1239,6 +1317,7 @@ Result<UrlPattern> UrlPattern::compile(const UrlPatternInit& init, UrlPatternOpt
   return UrlPattern(std::move(components));
 }
 
+// URL Pattern Standard: match, from the component values on.
 std::optional<UrlPatternResult> UrlPattern::match(const std::array<std::string, 8>& values,
                                                   std::vector<UrlPatternInput> inputs) const {
   std::array<std::vector<std::optional<std::string>>, 8> groups;
@@ -1260,6 +1339,8 @@ std::optional<UrlPatternResult> UrlPattern::match(const std::array<std::string, 
 
 namespace {
 
+// The component values of a string input, as match takes them: the URL parsed against the base
+// URL; a URL that does not parse matches nothing.
 std::optional<std::array<std::string, 8>> url_values(std::string_view url,
                                                      std::optional<std::string_view> base_url) {
   std::optional<Url> base;
@@ -1280,8 +1361,8 @@ std::optional<std::array<std::string, 8>> url_values(std::string_view url,
                                     parsed->fragment().value_or("")};
 }
 
-// The component values of a dictionary input, or nothing when it cannot be canonicalised (which
-// is no match, not an error).
+// The component values of a dictionary input, as match takes them: processed as a "url" with
+// empty defaults. Nothing when it cannot be canonicalised (which is no match, not an error).
 std::optional<std::array<std::string, 8>> init_values(const UrlPatternInit& input) {
   UrlPatternInit defaults{"", "", "", "", "", "", "", "", std::nullopt};
   auto processed = process_init(input, InitType::url, defaults);
@@ -1294,6 +1375,7 @@ std::optional<std::array<std::string, 8>> init_values(const UrlPatternInit& inpu
 
 }  // namespace
 
+// URL Pattern Standard: the test() and exec() methods; test() of a string builds no result.
 bool UrlPattern::test(std::string_view url, std::optional<std::string_view> base_url) const {
   auto values = url_values(url, base_url);
   if (!values) return false;
@@ -1336,6 +1418,7 @@ const std::string& UrlPattern::pathname() const { return components_[kPathname]-
 const std::string& UrlPattern::search() const { return components_[kSearch]->pattern_string(); }
 const std::string& UrlPattern::hash() const { return components_[kHash]->pattern_string(); }
 
+// URL Pattern Standard: has regexp groups.
 bool UrlPattern::has_regexp_groups() const {
   return std::any_of(components_.begin(), components_.end(),
                      [](const auto& c) { return c->has_regexp_groups(); });

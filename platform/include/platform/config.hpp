@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
 #include <string>
@@ -83,14 +82,11 @@ struct WindowDefinition {
   std::optional<double> max_height;
   std::optional<Position> position;
   bool center = false;
-  std::optional<double> prevent_overflow_margin;  // keep inside the monitor's work area
   bool resizable = true;
   bool maximizable = true;
   bool minimizable = true;
   bool closable = true;
   bool decorations = true;
-  bool shadow = true;
-  bool transparent = false;
   bool fullscreen = false;
   bool maximized = false;
   bool visible = true;
@@ -99,29 +95,34 @@ struct WindowDefinition {
   bool always_on_top = false;
   bool always_on_bottom = false;
   bool skip_taskbar = false;
-  bool content_protected = false;
   std::optional<Rgba> background_color;
   std::optional<Theme> theme;
-  std::optional<WindowEffects> window_effects;
   std::optional<std::string> window_class_name;
-  std::optional<std::string> parent;
   bool drag_drop_enabled = true;
   bool zoom_hotkeys_enabled = false;
   bool javascript_disabled = false;
   bool incognito = false;
-  bool use_https_scheme = false;
   std::optional<std::string> user_agent;
   std::optional<std::string> additional_browser_args;
   std::optional<std::string> proxy_url;
-  bool browser_extensions_enabled = false;
   std::optional<std::filesystem::path> data_directory;
-  std::optional<std::array<std::uint8_t, 16>> data_store_identifier;
   std::optional<bool> devtools;
+
+  // Carried for the definition's sake; no backend honours these yet.
+  std::optional<double> prevent_overflow_margin;  // keep inside the monitor's work area
+  bool shadow = true;
+  bool transparent = false;
+  bool content_protected = false;
+  std::optional<WindowEffects> window_effects;
+  std::optional<std::string> parent;
+  bool use_https_scheme = false;
+  bool browser_extensions_enabled = false;
+  std::optional<std::array<std::uint8_t, 16>> data_store_identifier;
   std::optional<BackgroundThrottling> background_throttling;
   ScrollBarStyle scroll_bar_style = ScrollBarStyle::system_default;
 
   // Attributes that only other desktop systems use; kept so a definition means the same
-  // everywhere.
+  // everywhere. Neither backend reads them.
   TitleBarStyle title_bar_style = TitleBarStyle::visible;
   bool hidden_title = false;
   std::optional<Position> traffic_light_position;
@@ -132,6 +133,8 @@ struct WindowDefinition {
   bool disable_input_accessory_view = false;
 };
 
+// The security and tray records are carried for the definition's sake; nothing in the platform
+// reads them yet.
 struct AssetProtocolSettings {
   bool enabled = false;
   std::vector<std::string> scope;
@@ -161,13 +164,16 @@ struct AppConfiguration {
   std::string identifier;
   std::vector<WindowDefinition> windows;
   bool with_global_bridge = false;
-  SecuritySettings security;
-  std::map<std::string, nlohmann::json> plugins;
   std::string remote_url;  // the remote application: https, scheme and host only
+  RgbaImage default_window_icon;
+
+  // Carried for the definition's sake; nothing reads these yet. The build embeds the front end
+  // and installs the icons itself.
+  SecuritySettings security;
+  std::map<std::string, std::string> plugins;  // each plugin's settings, as JSON text
   std::filesystem::path frontend_dist;
   std::optional<TrayIconSettings> tray_icon;
   std::vector<std::string> bundle_icons;
-  RgbaImage default_window_icon;
 };
 
 }  // namespace platform
