@@ -1,7 +1,6 @@
 #include "platform/app.hpp"
 
 #include <algorithm>
-#include <mutex>
 #include <optional>
 
 #include "backend.hpp"
@@ -26,9 +25,8 @@ struct App::Impl final : detail::Host {
   std::optional<detail::LocalOrigin> local_origin;  // the backend's, once there is one
   App* owner = nullptr;
 
-  // The application's windows, oldest first, and those that have gone. Declared after the
-  // backend, so that they are freed before it.
-  std::mutex registry_lock;
+  // The application's windows, oldest first, and those that have gone; only the main thread
+  // touches them. Declared after the backend, so that they are freed before it.
   std::vector<std::unique_ptr<Window>> open;
   std::vector<std::unique_ptr<Window>> gone;
 
@@ -52,7 +50,6 @@ struct App::Impl final : detail::Host {
       if (!definition.create) continue;
       auto window = backend->create_window(definition, context.config, scripts);
       if (!window) fatal("Failed to setup app: " + window.error().message);
-      std::lock_guard lock(registry_lock);
       open.push_back(std::move(*window));
     }
     // Taken out before it runs, so it can never run twice.
@@ -84,21 +81,15 @@ struct App::Impl final : detail::Host {
   }
 
   void window_destroyed(Window& window) override {
-    bool last = false;
-    {
-      std::lock_guard lock(registry_lock);
-      auto found =
-          std::ranges::find_if(open, [&](const auto& each) { return each.get() == &window; });
-      if (found == open.end()) return;
-      gone.push_back(std::move(*found));
-      open.erase(found);
-      last = open.empty();
-    }
-    if (last) backend->quit(0);
+    auto found =
+        std::ranges::find_if(open, [&](const auto& each) { return each.get() == &window; });
+    if (found == open.end()) return;
+    gone.push_back(std::move(*found));
+    open.erase(found);
+    if (open.empty()) backend->quit(0);
   }
 
   std::vector<Window*> windows() override {
-    std::lock_guard lock(registry_lock);
     std::vector<Window*> list;
     list.reserve(open.size());
     for (const auto& window : open) list.push_back(window.get());

@@ -117,7 +117,6 @@ InvokeOrigin Bridge::classify(std::string_view origin) const {
 }
 
 bool Bridge::shows_origin(std::string_view document_url, std::string_view origin) {
-  std::lock_guard lock(document_lock_);
   if (!last_document_origin_ || document_url != last_document_url_) {
     last_document_url_ = document_url;
     last_document_origin_ = document_origin(document_url);
@@ -167,13 +166,10 @@ void Bridge::invoke(WebView& webview, std::string_view origin, std::string_view 
   const bool group_command = separator != std::string::npos;
 
   std::optional<std::vector<const GrantEntry*>> grants;
-  {
-    std::lock_guard lock(policy_lock_);
-    const std::string& window = webview.window().label();
-    grants = group_command
-                 ? context_.policy.check(call->name, window, webview.label(), from)
-                 : context_.policy.check_app_command(call->name, window, webview.label(), from);
-  }
+  const std::string& window = webview.window().label();
+  grants = group_command
+               ? context_.policy.check(call->name, window, webview.label(), from)
+               : context_.policy.check_app_command(call->name, window, webview.label(), from);
   if (!grants) {
     responder.reject("Command " + call->name + " not allowed by ACL");
     return;

@@ -4,7 +4,6 @@
 // whether it really comes from the document the engine shows, decoding what page script sent,
 // the access check, and routing to a plugin's group or to the application's command handler.
 
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +32,8 @@ struct DecodedCall {
 // A missing "args" is an empty argument record.
 Result<DecodedCall> decode_call(std::string_view payload);
 
+// Driven from the main thread alone, where every backend delivers the engine's messages and
+// every command runs: it takes no lock.
 class Bridge {
  public:
   Bridge(const Context& context, std::vector<Plugin>& plugins, InvokeHandler& handler,
@@ -62,8 +63,6 @@ class Bridge {
   std::vector<Plugin>& plugins_;
   InvokeHandler& handler_;
   LocalOrigin local_origin_;
-  std::mutex policy_lock_;  // checks take turns; no command ever runs under it
-  std::mutex document_lock_;
   std::string last_document_url_;
   std::optional<std::string> last_document_origin_;  // nothing: not parsed yet, or no origin
 };
