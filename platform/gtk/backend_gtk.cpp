@@ -170,7 +170,16 @@ void GtkBackend::quit(int status) {
 
 void GtkBackend::serve_request(WebKitURISchemeRequest* request, gpointer self) {
   auto* backend = static_cast<GtkBackend*>(self);
-  AssetResponse response = backend->host_.serve_asset(webkit_uri_scheme_request_get_uri(request));
+  // A web view's pages wait for its top-level rule: the engine has it before any page of ours
+  // can frame another (GtkWebViewShell::hold).
+  if (GtkWebViewShell* web_view = GtkWebViewShell::of(webkit_uri_scheme_request_get_web_view(request));
+      web_view && web_view->hold(request))
+    return;
+  backend->answer(request);
+}
+
+void GtkBackend::answer(WebKitURISchemeRequest* request) {
+  AssetResponse response = host_.serve_asset(webkit_uri_scheme_request_get_uri(request));
 
   GBytes* body = g_bytes_new(response.body.data(), response.body.size());
   GInputStream* stream = g_memory_input_stream_new_from_bytes(body);

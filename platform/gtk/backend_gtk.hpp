@@ -44,6 +44,8 @@ class GtkBackend final : public detail::Backend {
   // `web_view` is going: it hears nothing more.
   void forget(GtkWebViewShell* web_view);
   WebKitWebContext* context() const { return context_; }
+  // Answers a request of the asset scheme from the asset table.
+  void answer(WebKitURISchemeRequest* request);
   // The address of a window's first page.
   std::string first_page(const WindowUrl& url) const;
   bool running() const { return running_; }

@@ -9,6 +9,9 @@
 namespace platform::gtk {
 namespace {
 
+// Where an engine's view keeps a pointer to its shell.
+constexpr const char* kShellKey = "platform-web-view-shell";
+
 // The bridge's way in from its script half, which runs in the isolated world of the top-level
 // document only: neither page script nor any subframe sees the message handler. The promise that
 // postMessage returns settles with the reply.
@@ -79,11 +82,13 @@ GtkWebViewShell::GtkWebViewShell(GtkBackend& backend, GtkWindowShell& window,
       cancellable_(g_cancellable_new()) {
   install_page_scripts(scripts);
   create_view(backend, definition);
+  g_object_set_data(G_OBJECT(view_), kShellKey, this);
   listen();
 }
 
 GtkWebViewShell::~GtkWebViewShell() {
   backend_.forget(this);
+  for (WebKitURISchemeRequest* request : held_) g_object_unref(request);
   if (later_source_) g_source_remove(later_source_);
   if (probe_source_) g_source_remove(probe_source_);
   g_cancellable_cancel(cancellable_);
@@ -133,11 +138,30 @@ void GtkWebViewShell::listen() {
   g_signal_connect(view_, "context-menu", G_CALLBACK(on_context_menu), this);
 }
 
+GtkWebViewShell* GtkWebViewShell::of(WebKitWebView* view) {
+  return view ? static_cast<GtkWebViewShell*>(g_object_get_data(G_OBJECT(view), kShellKey))
+              : nullptr;
+}
+
+bool GtkWebViewShell::hold(WebKitURISchemeRequest* request) {
+  if (rule_ready_) return false;
+  held_.push_back(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)));
+  return true;
+}
+
 void GtkWebViewShell::top_level_rule_ready(WebKitUserContentFilter* filter) {
   // Without it the window still comes up; navigations are then turned away only once their
   // answer is in (on_decide_policy), after the request has left.
   if (filter) webkit_user_content_manager_add_filter(content_, filter);
-  if (gone_) return;
+  rule_ready_ = true;
+  // Sent to the engine after the rule, so its process has the rule before it has the page.
+  for (WebKitURISchemeRequest* request : std::exchange(held_, {})) {
+    if (!gone_) backend_.answer(request);
+    g_object_unref(request);
+  }
+}
+
+void GtkWebViewShell::start() {
   top_.start();
   probe_source_ = g_timeout_add_full(
       G_PRIORITY_DEFAULT,

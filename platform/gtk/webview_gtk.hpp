@@ -36,9 +36,17 @@ class GtkWebViewShell final : public WebView, private detail::TopFrame::Engine {
 
   WebKitWebView* widget() const { return view_; }
   const detail::TopLevelDocuments& top_level_documents() const { return top_.documents(); }
-  // The backend has compiled the window's top-level rule (nullptr: it could not); the first
-  // page loads now.
+  // The shell of an engine's view, if it is one of ours.
+  static GtkWebViewShell* of(WebKitWebView* view);
+  // Loads the first page and begins asking the page whether it answers.
+  void start();
+  // The backend has compiled the window's top-level rule (nullptr: it could not).
   void top_level_rule_ready(WebKitUserContentFilter* filter);
+  // Keeps a request of the asset scheme until the engine has the top-level rule: a page of ours
+  // holds the frame in which another document could try to take the top-level frame, so the
+  // rule must be in the engine before any of ours is. The engine starts meanwhile, and the rule
+  // is compiled long before its first request. False: answer it now.
+  bool hold(WebKitURISchemeRequest* request);
   // The window is gone, and its web view with it: nothing reaches the host any more.
   void window_gone() { gone_ = true; }
 
@@ -93,6 +101,8 @@ class GtkWebViewShell final : public WebView, private detail::TopFrame::Engine {
   // Cancelled when the web view goes, so that no engine completion reaches it afterwards.
   GCancellable* cancellable_ = nullptr;
   bool gone_ = false;
+  bool rule_ready_ = false;
+  std::vector<WebKitURISchemeRequest*> held_;  // referenced, until the rule is there
 };
 
 }  // namespace platform::gtk

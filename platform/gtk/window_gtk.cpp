@@ -63,9 +63,8 @@ GtkWindowShell::GtkWindowShell(GtkBackend& backend, const WindowDefinition& defi
   view_.emplace(backend, *this, definition, scripts);
   view_pointer_ = &*view_;
   attach_web_view(definition);
-  // The first page loads once the engine has the window's top-level rule: now, or when it has
-  // been compiled.
   backend_.when_top_level_rule_ready(label_, view_->top_level_documents(), &*view_);
+  view_->start();
 }
 
 void GtkWindowShell::create_toplevel(const WindowDefinition& definition) {
