@@ -10,6 +10,7 @@
 #include "content_rules.hpp"
 #include "local_origin.hpp"
 #include "page_scripts.hpp"
+#include "profile.hpp"
 #include "script_dialog_win32.hpp"
 #include "win32_text.hpp"
 
@@ -207,7 +208,7 @@ const wchar_t* reason_phrase(int status) {
 Result<std::wstring> user_data_folder(const WindowDefinition& definition,
                                       const AppConfiguration& config) {
   if (definition.data_directory) return definition.data_directory->wstring();
-  auto name = to_utf16(config.identifier.empty() ? config.product_name : config.identifier);
+  auto name = to_utf16(detail::profile_name(config));
   if (!name || name->empty()) return fail("the application has no identifier to name its profile");
   PWSTR base = nullptr;
   const HRESULT found = SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &base);
@@ -326,13 +327,8 @@ Result<Win32WebView::Settings> Win32WebView::settings_for(const WindowDefinition
   settings.local_origin = std::move(local_origin);
   settings.remote_origin = origin_of(config.remote_url);
   settings.application_name = definition.title;
-  const std::string first_page = definition.url.kind == WindowUrl::Kind::app
-                                     ? settings.local_origin + "/" + definition.url.value
-                                     : definition.url.value;
-  auto wide_first_page = to_utf16(first_page);
-  if (!wide_first_page) return fail("the first page's URL is not valid UTF-8");
-  settings.first_page = std::move(*wide_first_page);
-  settings.first_page_origin = origin_of(first_page);
+  settings.first_page = detail::first_page_address(definition.url, settings.local_origin);
+  if (!to_utf16(settings.first_page)) return fail("the first page's URL is not valid UTF-8");
 
   if (const auto& colour = definition.background_color) {
     // The engine takes opaque or fully transparent colours only.
@@ -367,10 +363,10 @@ Win32WebView::Win32WebView(Win32Backend& backend, Win32WindowShell& window, std:
       label_(std::move(label)),
       create_(create),
       settings_(std::move(settings)),
-      documents_(to_utf8(settings_.first_page)) {}
+      top_(*this, settings_.first_page) {}
 
 Win32WebView::~Win32WebView() {
-  backend_.stop_timer(recovery_timer_);
+  backend_.stop_timer(later_timer_);
   close();
 }
 
@@ -654,10 +650,7 @@ void Win32WebView::finish(Session& session, Result<> outcome) {
   if (Started started = std::exchange(session.started, nullptr)) started(std::move(outcome));
 }
 
-void Win32WebView::load_first_page() {
-  if (!session_ || !session_->webview) return;
-  (void)session_->webview->Navigate(settings_.first_page.c_str());
-}
+void Win32WebView::load_first_page() { top_.start(); }
 
 // ---- Events ------------------------------------------------------------------------------------
 
@@ -668,55 +661,37 @@ void Win32WebView::navigation_starting(wv::ICoreWebView2NavigationStartingEventA
   // desktop when the opener's scope lets it out.
   LPWSTR uri = nullptr;
   const std::string target = SUCCEEDED(args->get_Uri(&uri)) ? take(uri) : std::string();
-  if (documents_.admit(target)) return;
+  if (top_.admit(target)) return;
   (void)args->put_Cancel(TRUE);
   backend_.host().turned_away(*this, target);
 }
 
 void Win32WebView::content_loading(wv::ICoreWebView2ContentLoadingEventArgs* args) {
   // A new document in the top-level frame: its process answers.
-  hang_.answered();
+  top_.answered();
   UINT64 navigation = 0;
   if (args && SUCCEEDED(args->get_NavigationId(&navigation))) committed_navigation_ = navigation;
-  if (!documents_.may_hold(without_fragment(url()))) {
-    keep_own_document();
-    return;
-  }
-  // A document loaded again after a crash gets the first document's evaluations once more.
-  if (std::exchange(replay_, false)) {
-    for (const std::string& script : first_document_scripts_) (void)evaluate_script(script);
-  }
-  // Evaluations asked for before the first document committed were waiting for it: until then
-  // the view holds no document of ours to run them in.
-  if (has_document_) return;
-  has_document_ = true;
-  first_document_scripts_ = waiting_;
-  for (std::string& script : std::exchange(waiting_, {})) (void)evaluate_script(std::move(script));
+  document_shown(without_fragment(url()));
 }
 
 void Win32WebView::navigation_completed(wv::ICoreWebView2NavigationCompletedEventArgs* args) {
   BOOL success = FALSE;
   UINT64 navigation = 0;
   if (FAILED(args->get_IsSuccess(&success)) || !success) return;
-  hang_.answered();
-  // A document that took the top-level frame with no ContentLoading of its own is checked now.
+  top_.answered();
+  // A document that took the top-level frame with no ContentLoading of its own (about:blank, say)
+  // is checked now.
+  const std::string shown(without_fragment(url()));
   if (SUCCEEDED(args->get_NavigationId(&navigation)) && navigation != committed_navigation_ &&
-      !documents_.may_hold(without_fragment(url())))
-    keep_own_document();
+      !top_.documents().may_hold(shown))
+    document_shown(shown);
 }
 
-void Win32WebView::keep_own_document() {
+void Win32WebView::document_shown(std::string_view url) {
   // A reload after a crash that is still waiting brings the first page back itself, at the time
   // the crash rule says.
-  if (recovery_timer_) return;
-  reload_top(settings_.first_page);
-}
-
-void Win32WebView::reload_top(const std::wstring& url) {
-  if (!session_ || !session_->webview) return;
-  replay_ = true;
-  hang_.answered();
-  (void)session_->webview->Navigate(url.c_str());
+  if (top_.recovering() && !top_.documents().may_hold(url)) return;
+  top_.committed(url);
 }
 
 void Win32WebView::resource_requested(Session& session,
@@ -756,7 +731,7 @@ void Win32WebView::resource_requested(Session& session,
 
 void Win32WebView::message_received(wv::ICoreWebView2WebMessageReceivedEventArgs* args) {
   // Only the top-level document posts here: its process answers.
-  hang_.answered();
+  top_.answered();
   // The document that posted, as the engine knows it; what the message claims is checked
   // against it in core.
   LPWSTR source = nullptr;
@@ -795,23 +770,22 @@ void Win32WebView::process_failed(Session& session, wv::ICoreWebView2ProcessFail
     case wv::COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED:
       // Every object of this start is dead now. Started again from the loop, outside the
       // engine's call.
-      recover(/*new_engine=*/true);
+      top_.engine_failed(/*whole_engine=*/true, detail::TopFrame::Clock::now());
       return;
     case wv::COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE:
       // The engine reports this every few seconds for as long as the page's process does not
       // answer; a busy page is left alone until HangWatch calls it hung. The engine has no way
       // to end a renderer; its reference for this kind says the application can "reload the
       // page, or navigate away", and navigating to the first page again is what a crash gets,
-      // under the same crash rule.
-      if (!session.webview || !hang_.unanswered(detail::HangWatch::Clock::now())) return;
-      hang_.answered();
-      recover(/*new_engine=*/false);
+      // under the same crash rule: end_page_process does nothing here.
+      if (session.webview) top_.unanswered(detail::TopFrame::Clock::now());
       return;
     case wv::COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED:
     case wv::COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED:
       // The page, or the remote application's frame in it, shows the engine's error page or
       // nothing at all: the first page again frames the application afresh.
-      if (session.webview) recover(/*new_engine=*/false);
+      if (session.webview)
+        top_.engine_failed(/*whole_engine=*/false, detail::TopFrame::Clock::now());
       return;
     default:
       // The engine starts its other helper processes again by itself.
@@ -903,38 +877,45 @@ void Win32WebView::context_menu_requested(wv::ICoreWebView2ContextMenuRequestedE
   if (!any) (void)args->put_Handled(TRUE);
 }
 
-void Win32WebView::recover(bool new_engine) {
-  // One recovery at a time: a failure reported while one is waiting is part of the same crash.
-  if (recovery_timer_) return;
-  const auto reload = recovery_.crashed(detail::CrashRecovery::Clock::now());
-  const auto delay = std::chrono::duration_cast<std::chrono::milliseconds>(reload.after).count();
-  recovery_page_ = to_utf16(documents_.recovery(reload.stopped)).value_or(settings_.first_page);
-  recovery_new_engine_ = new_engine;
-  recovery_timer_ = backend_.start_timer(static_cast<unsigned>(delay), [this] {
-    recovery_timer_ = 0;
-    if (recovery_new_engine_) {
-      // The new document gets what the first one got from the setup step.
-      replay_ = true;
-      hang_.answered();
-      start_again();
-    } else {
-      reload_top(recovery_page_);
-    }
-  });
-}
-
-void Win32WebView::start_again() {
+void Win32WebView::start_again(std::wstring url) {
   // Nothing of the old start can be closed or released cleanly any more: it is only let go.
-  auto began = begin([this](Result<> started) {
+  auto began = begin([this, url = std::move(url)](Result<> started) {
     if (!started)
       fatal("the web view could not be made again after its browser process ended: " +
             started.error().message);
     resize(window_.client_bounds());
-    if (session_ && session_->webview) (void)session_->webview->Navigate(recovery_page_.c_str());
+    if (session_ && session_->webview) (void)session_->webview->Navigate(url.c_str());
   });
   if (!began)
     fatal("the web view could not be made again after its browser process ended: " +
           began.error().message);
+}
+
+// ---- What the top-level frame asks of the engine ------------------------------------------------
+
+void Win32WebView::evaluate_now(const std::string& script) { evaluated_ = run_script(script); }
+
+void Win32WebView::load(const std::string& url, bool new_engine) {
+  auto wide = to_utf16(url);
+  if (!wide) return;
+  if (new_engine) {
+    start_again(std::move(*wide));
+    return;
+  }
+  if (session_ && session_->webview) (void)session_->webview->Navigate(wide->c_str());
+}
+
+void Win32WebView::run_later(detail::TopFrame::Clock::duration delay, std::function<void()> then) {
+  const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(delay).count();
+  later_timer_ =
+      backend_.start_timer(static_cast<unsigned>(milliseconds), [this, then = std::move(then)] {
+        later_timer_ = 0;
+        then();
+      });
+}
+
+void Win32WebView::end_page_process() {
+  // The engine has no way to end a renderer: the reload that follows navigates away from it.
 }
 
 // ---- The web view as the platform sees it ----------------------------------------------------
@@ -942,10 +923,14 @@ void Win32WebView::start_again() {
 Window& Win32WebView::window() { return window_; }
 
 Result<> Win32WebView::evaluate_script(std::string script) {
-  if (!has_document_) {
-    waiting_.push_back(std::move(script));
-    return {};
-  }
+  // Run at once, the evaluation's outcome is evaluated_; one that waits for the first document
+  // has none yet.
+  evaluated_ = {};
+  top_.evaluate(std::move(script));
+  return std::exchange(evaluated_, {});
+}
+
+Result<> Win32WebView::run_script(const std::string& script) {
   if (!session_ || !session_->webview) return fail("the web view is being made again");
   auto wide = to_utf16(script);
   if (!wide) return fail("the script is not valid UTF-8");
