@@ -10,6 +10,7 @@
 #include "content_rules.hpp"
 #include "local_origin.hpp"
 #include "page_scripts.hpp"
+#include "platform/url.hpp"
 #include "profile.hpp"
 #include "script_dialog_win32.hpp"
 #include "win32_text.hpp"
@@ -154,6 +155,14 @@ std::string take(LPWSTR text) {
 }
 
 std::string origin_of(std::string_view url) { return detail::document_origin(url).value_or(""); }
+
+// A local address as the asset table reads it: behind the local origin as we spell it, whatever
+// user info or spelling of the host the request came with.
+std::string in_local_spelling(std::string_view url, const std::string& origin) {
+  auto parsed = Url::parse(url);
+  if (!parsed) return std::string(url);
+  return origin + parsed->pathname() + parsed->search();
+}
 
 // The document a URL names: a fragment only moves within it.
 std::string_view without_fragment(std::string_view url) { return url.substr(0, url.find('#')); }
@@ -363,6 +372,7 @@ Win32WebView::Win32WebView(Win32Backend& backend, Win32WindowShell& window, std:
       label_(std::move(label)),
       create_(create),
       settings_(std::move(settings)),
+      local_pages_(settings_.local_origin),
       top_(*this, settings_.first_page) {}
 
 Win32WebView::~Win32WebView() {
@@ -541,13 +551,21 @@ Result<> Win32WebView::listen(Session& session) {
       });
   if (auto ok = check(webview->add_WebResourceRequested(requested.get(), &token), "requests"); !ok)
     return ok;
-  // Every request to the local origin, of any kind, is answered from the asset table.
-  auto filter = to_utf16(settings_.local_origin + "/*");
-  if (auto ok = check(webview->AddWebResourceRequestedFilter(
-                          filter->c_str(), wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL),
-                      "requests to the local origin");
-      !ok)
-    return ok;
+  // Every request to the local origin, of any kind, is answered from the asset table. The
+  // engine matches a filter against the whole address once it has normalised it, which keeps
+  // user info: "http://user@app.localhost/..." needs a filter of its own, or it would go to the
+  // network, where any program on this machine could answer for our pages.
+  const std::string& origin = settings_.local_origin;
+  const std::size_t host = origin.find("://") + 3;
+  for (const std::string& filter :
+       {origin + "/*", origin.substr(0, host) + "*@" + origin.substr(host) + "/*"}) {
+    if (auto ok =
+            check(webview->AddWebResourceRequestedFilter(to_utf16(filter).value_or(L"").c_str(),
+                                                         wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL),
+                  "requests to the local origin");
+        !ok)
+      return ok;
+  }
 
   if (settings_.bridge) {
     auto received = handler_for<wv::ICoreWebView2WebMessageReceivedEventHandler>(
@@ -701,11 +719,12 @@ void Win32WebView::resource_requested(Session& session,
   if (FAILED(args->get_Request(request.put())) || !request || FAILED(request->get_Uri(&uri)))
     return;
   const std::string url = take(uri);
-  // The filter is a wildcard; only the exact local origin is served, anything else goes on to
-  // the network as if no filter had seen it.
-  if (origin_of(url) != settings_.local_origin) return;
+  // The filters are wildcards; only the local origin is served (local_origin.hpp), anything else
+  // goes on to the network as if no filter had seen it.
+  if (!local_pages_.contains(url)) return;
 
-  const AssetResponse answer = backend_.host().serve_asset(url);
+  const AssetResponse answer =
+      backend_.host().serve_asset(in_local_spelling(url, settings_.local_origin));
   std::string headers;
   for (const auto& [name, value] : answer.headers) {
     if (!headers.empty()) headers += "\r\n";

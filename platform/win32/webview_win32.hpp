@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "backend.hpp"
+#include "local_origin.hpp"
 #include "top_frame.hpp"
 #include "webview2_api.hpp"
 #include "webview_runtime_win32.hpp"
@@ -162,6 +163,7 @@ class Win32WebView final : public WebView, public ClientContent, private detail:
   std::string label_;
   webview2::CreateEnvironmentWithOptions create_;
   Settings settings_;
+  detail::LocalOrigin local_pages_;  // which requests the asset table answers
   // The engine's objects of the current start; handlers of an earlier one no longer act.
   std::shared_ptr<Session> session_;
   detail::TopFrame top_;
