@@ -13,7 +13,7 @@
 #include "platform/url.hpp"
 #include "profile.hpp"
 #include "script_dialog_win32.hpp"
-#include "win32_text.hpp"
+#include "text_win32.hpp"
 
 namespace platform::win32 {
 

@@ -18,7 +18,7 @@
 #include "top_frame.hpp"
 #include "webview2_api.hpp"
 #include "webview_runtime_win32.hpp"
-#include "win32_window.hpp"
+#include "window_win32.hpp"
 
 namespace platform::win32 {
 

@@ -1,4 +1,4 @@
-#include "win32_text.hpp"
+#include "text_win32.hpp"
 
 #include <limits>
 
