@@ -3,7 +3,6 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
-#include <cstdio>
 #include <cstring>
 #include <exception>
 
@@ -141,12 +140,6 @@ class EnvironmentOptions final : public wv::ICoreWebView2EnvironmentOptions {
 
 // ---- Small helpers ----------------------------------------------------------------------------
 
-std::string hresult_text(HRESULT result) {
-  char text[32];
-  std::snprintf(text, sizeof text, "HRESULT 0x%08lx", static_cast<unsigned long>(result));
-  return text;
-}
-
 // A string the engine handed out, which we free.
 std::string take(LPWSTR text) {
   std::string copy = text ? to_utf8(text) : std::string();
@@ -223,7 +216,7 @@ Result<std::wstring> user_data_folder(const WindowDefinition& definition,
   const HRESULT found = SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &base);
   if (FAILED(found)) {
     CoTaskMemFree(base);
-    return fail("cannot find the local application data folder (" + hresult_text(found) + ")");
+    return fail_with("cannot find the local application data folder", found);
   }
   std::wstring folder = std::wstring(base) + L"\\" + *name;
   CoTaskMemFree(base);
@@ -399,9 +392,8 @@ Result<> Win32WebView::begin(Started started) {
     session_.reset();
     // The loader's answer when no runtime is installed; it then never calls the handler.
     if (result == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND))
-      return fail("the web view runtime is missing: no WebView2 runtime is installed (" +
-                  hresult_text(result) + ")");
-    return fail("cannot create the web view environment (" + hresult_text(result) + ")");
+      return fail_with("the web view runtime is missing: no WebView2 runtime is installed", result);
+    return fail_with("cannot create the web view environment", result);
   }
   return {};
 }
@@ -409,8 +401,8 @@ Result<> Win32WebView::begin(Started started) {
 void Win32WebView::environment_created(Session& session, HRESULT result,
                                        wv::ICoreWebView2Environment* environment) {
   if (FAILED(result) || !environment) {
-    finish(session, fail("cannot create the web view environment (" +
-                         hresult_text(FAILED(result) ? result : E_POINTER) + ")"));
+    finish(session, fail_with("cannot create the web view environment",
+                              FAILED(result) ? result : E_POINTER));
     return;
   }
   session.environment = ComPtr<wv::ICoreWebView2Environment>(environment);
@@ -421,22 +413,21 @@ void Win32WebView::environment_created(Session& session, HRESULT result,
         return S_OK;
       });
   const HRESULT asked = environment->CreateCoreWebView2Controller(window_.hwnd(), made.get());
-  if (FAILED(asked))
-    finish(session, fail("cannot create the web view controller (" + hresult_text(asked) + ")"));
+  if (FAILED(asked)) finish(session, fail_with("cannot create the web view controller", asked));
 }
 
 void Win32WebView::controller_created(Session& session, HRESULT result,
                                       wv::ICoreWebView2Controller* controller) {
   if (FAILED(result) || !controller) {
-    finish(session, fail("cannot create the web view controller (" +
-                         hresult_text(FAILED(result) ? result : E_POINTER) + ")"));
+    finish(session,
+           fail_with("cannot create the web view controller", FAILED(result) ? result : E_POINTER));
     return;
   }
   session.controller = ComPtr<wv::ICoreWebView2Controller>(controller);
   if (HRESULT got = controller->get_CoreWebView2(session.webview.put());
       FAILED(got) || !session.webview) {
-    finish(session, fail("cannot reach the web view of its controller (" +
-                         hresult_text(FAILED(got) ? got : E_POINTER) + ")"));
+    finish(session,
+           fail_with("cannot reach the web view of its controller", FAILED(got) ? got : E_POINTER));
     return;
   }
   Result<> ready = configure(session);
@@ -451,19 +442,19 @@ Result<> Win32WebView::configure(Session& session) {
   ComPtr<wv::ICoreWebView2Controller2> controller2;
   if (settings_.background && SUCCEEDED(wv::query(session.controller.get(), controller2.put()))) {
     if (HRESULT set = controller2->put_DefaultBackgroundColor(*settings_.background); FAILED(set))
-      return fail("cannot set the web view's background colour (" + hresult_text(set) + ")");
+      return fail_with("cannot set the web view's background colour", set);
   }
   // Files dropped on the window are the shell's: the page does not take them.
   ComPtr<wv::ICoreWebView2Controller4> controller4;
   if (settings_.shell_takes_drops &&
       SUCCEEDED(wv::query(session.controller.get(), controller4.put()))) {
     if (HRESULT set = controller4->put_AllowExternalDrop(FALSE); FAILED(set))
-      return fail("cannot keep dropped files from the page (" + hresult_text(set) + ")");
+      return fail_with("cannot keep dropped files from the page", set);
   }
 
   ComPtr<wv::ICoreWebView2Settings> settings;
   if (HRESULT got = session.webview->get_Settings(settings.put()); FAILED(got) || !settings)
-    return fail("cannot reach the web view's settings (" + hresult_text(got) + ")");
+    return fail_with("cannot reach the web view's settings", got);
   struct Flag {
     HRESULT (wv::ICoreWebView2Settings::*put)(BOOL);
     bool value;
@@ -489,7 +480,7 @@ Result<> Win32WebView::configure(Session& session) {
   };
   for (const Flag& flag : flags) {
     if (HRESULT set = (settings.get()->*flag.put)(flag.value ? TRUE : FALSE); FAILED(set))
-      return fail("cannot apply the web view's settings (" + hresult_text(set) + ")");
+      return fail_with("cannot apply the web view's settings", set);
   }
   // A window of the application, not a browser: no find bar, printing, reloading or history
   // keys of the engine's own (the Linux engine has none either). Older runtimes lack the switch.
@@ -505,106 +496,52 @@ Result<> Win32WebView::configure(Session& session) {
   return {};
 }
 
-Result<> Win32WebView::listen(Session& session) {
-  wv::ICoreWebView2* webview = session.webview.get();
+// Subscribes `react`, a member of this view, to the event that `add` subscribes to on
+// `source`. It gets the event's args, after the start's objects when it asks for them too.
+template <typename Source, typename Interface, typename React>
+Result<> Win32WebView::subscribe(std::type_identity_t<Source>* source,
+                                 HRESULT (Source::*add)(Interface*, EventRegistrationToken*),
+                                 React react, const char* what) {
+  auto handler =
+      handler_for<Interface>(session_, [this, react](Session& session, auto*, auto* args) {
+        if constexpr (std::is_invocable_v<React, Win32WebView*, Session&, decltype(args)>)
+          std::invoke(react, this, session, args);
+        else
+          std::invoke(react, this, args);
+        return S_OK;
+      });
   EventRegistrationToken token{};
-  auto check = [](HRESULT result, const char* what) -> Result<> {
-    if (FAILED(result))
-      return fail(std::string("cannot listen to the web view's ") + what + " (" +
-                  hresult_text(result) + ")");
-    return {};
-  };
-  const std::shared_ptr<Session>& current = session_;
+  if (HRESULT added = (source->*add)(handler.get(), &token); FAILED(added))
+    return fail_with(std::string("cannot listen to the web view's ") + what, added);
+  return {};
+}
 
-  auto starting = handler_for<wv::ICoreWebView2NavigationStartingEventHandler>(
-      current,
-      [this](Session&, wv::ICoreWebView2*, wv::ICoreWebView2NavigationStartingEventArgs* args) {
-        navigation_starting(args);
-        return S_OK;
-      });
-  if (auto ok = check(webview->add_NavigationStarting(starting.get(), &token), "navigations"); !ok)
-    return ok;
-
-  auto loading = handler_for<wv::ICoreWebView2ContentLoadingEventHandler>(
-      current,
-      [this](Session&, wv::ICoreWebView2*, wv::ICoreWebView2ContentLoadingEventArgs* args) {
-        content_loading(args);
-        return S_OK;
-      });
-  if (auto ok = check(webview->add_ContentLoading(loading.get(), &token), "documents"); !ok)
-    return ok;
-
-  auto completed = handler_for<wv::ICoreWebView2NavigationCompletedEventHandler>(
-      current,
-      [this](Session&, wv::ICoreWebView2*, wv::ICoreWebView2NavigationCompletedEventArgs* args) {
-        navigation_completed(args);
-        return S_OK;
-      });
-  if (auto ok = check(webview->add_NavigationCompleted(completed.get(), &token), "loads"); !ok)
-    return ok;
-
-  auto requested = handler_for<wv::ICoreWebView2WebResourceRequestedEventHandler>(
-      current,
-      [this](Session& s, wv::ICoreWebView2*, wv::ICoreWebView2WebResourceRequestedEventArgs* args) {
-        resource_requested(s, args);
-        return S_OK;
-      });
-  if (auto ok = check(webview->add_WebResourceRequested(requested.get(), &token), "requests"); !ok)
-    return ok;
-  // Every request to the local origin, of any kind, is answered from the asset table. The
-  // engine matches a filter against the whole address once it has normalised it, which keeps
-  // user info: "http://user@app.localhost/..." needs a filter of its own, or it would go to the
-  // network, where any program on this machine could answer for our pages.
-  const std::string& origin = settings_.local_origin;
-  const std::size_t host = origin.find("://") + 3;
-  for (const std::string& filter :
-       {origin + "/*", origin.substr(0, host) + "*@" + origin.substr(host) + "/*"}) {
-    if (auto ok =
-            check(webview->AddWebResourceRequestedFilter(to_utf16(filter).value_or(L"").c_str(),
-                                                         wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL),
-                  "requests to the local origin");
-        !ok)
-      return ok;
-  }
-
-  if (settings_.bridge) {
-    auto received = handler_for<wv::ICoreWebView2WebMessageReceivedEventHandler>(
-        current,
-        [this](Session&, wv::ICoreWebView2*, wv::ICoreWebView2WebMessageReceivedEventArgs* args) {
-          message_received(args);
-          return S_OK;
-        });
-    if (auto ok = check(webview->add_WebMessageReceived(received.get(), &token), "messages"); !ok)
-      return ok;
-  }
-
-  auto popup = handler_for<wv::ICoreWebView2NewWindowRequestedEventHandler>(
-      current,
-      [this](Session&, wv::ICoreWebView2*, wv::ICoreWebView2NewWindowRequestedEventArgs* args) {
-        new_window_requested(args);
-        return S_OK;
-      });
-  if (auto ok = check(webview->add_NewWindowRequested(popup.get(), &token), "new windows"); !ok)
-    return ok;
-
-  auto failed = handler_for<wv::ICoreWebView2ProcessFailedEventHandler>(
-      current,
-      [this](Session& s, wv::ICoreWebView2*, wv::ICoreWebView2ProcessFailedEventArgs* args) {
-        process_failed(s, args);
-        return S_OK;
-      });
-  if (auto ok = check(webview->add_ProcessFailed(failed.get(), &token), "process failures"); !ok)
-    return ok;
-
-  auto dialog = handler_for<wv::ICoreWebView2ScriptDialogOpeningEventHandler>(
-      current,
-      [this](Session&, wv::ICoreWebView2*, wv::ICoreWebView2ScriptDialogOpeningEventArgs* args) {
-        script_dialog_opening(args);
-        return S_OK;
-      });
-  if (auto ok = check(webview->add_ScriptDialogOpening(dialog.get(), &token), "script dialogs");
-      !ok)
-    return ok;
+Result<> Win32WebView::listen(Session& session) {
+  using View = wv::ICoreWebView2;
+  View* webview = session.webview.get();
+  Result<> ok = subscribe(webview, &View::add_NavigationStarting,
+                          &Win32WebView::navigation_starting, "navigations");
+  if (ok)
+    ok = subscribe(webview, &View::add_ContentLoading, &Win32WebView::content_loading, "documents");
+  if (ok)
+    ok = subscribe(webview, &View::add_NavigationCompleted, &Win32WebView::navigation_completed,
+                   "loads");
+  if (ok)
+    ok = subscribe(webview, &View::add_WebResourceRequested, &Win32WebView::resource_requested,
+                   "requests");
+  if (ok) ok = filter_local_requests(webview);
+  if (ok && settings_.bridge)
+    ok = subscribe(webview, &View::add_WebMessageReceived, &Win32WebView::message_received,
+                   "messages");
+  if (ok)
+    ok = subscribe(webview, &View::add_NewWindowRequested, &Win32WebView::new_window_requested,
+                   "new windows");
+  if (ok)
+    ok = subscribe(webview, &View::add_ProcessFailed, &Win32WebView::process_failed,
+                   "process failures");
+  if (ok)
+    ok = subscribe(webview, &View::add_ScriptDialogOpening, &Win32WebView::script_dialog_opening,
+                   "script dialogs");
 
   // No download is ever taken (content_rules.hpp): each is cancelled as it starts, which the
   // engine promises saves nothing and shows no dialog. A runtime without this event saves every
@@ -613,28 +550,30 @@ Result<> Win32WebView::listen(Session& session) {
   // request, but a frame's download or a link's download attribute asks nothing), so that
   // runtime keeps its default.
   ComPtr<wv::ICoreWebView2_4> webview4;
-  if (SUCCEEDED(wv::query(webview, webview4.put()))) {
-    auto download = handler_for<wv::ICoreWebView2DownloadStartingEventHandler>(
-        current,
-        [](Session&, wv::ICoreWebView2*, wv::ICoreWebView2DownloadStartingEventArgs* args) {
-          (void)args->put_Cancel(TRUE);
-          return S_OK;
-        });
-    if (auto ok = check(webview4->add_DownloadStarting(download.get(), &token), "downloads"); !ok)
-      return ok;
-  }
-
+  if (ok && SUCCEEDED(wv::query(webview, webview4.put())))
+    ok = subscribe(webview4.get(), &wv::ICoreWebView2_4::add_DownloadStarting,
+                   &Win32WebView::download_starting, "downloads");
   // Without this event configure() has switched the engine's menu off altogether.
   ComPtr<wv::ICoreWebView2_11> webview11;
-  if (SUCCEEDED(wv::query(webview, webview11.put()))) {
-    auto menu = handler_for<wv::ICoreWebView2ContextMenuRequestedEventHandler>(
-        current,
-        [this](Session&, wv::ICoreWebView2*, wv::ICoreWebView2ContextMenuRequestedEventArgs* args) {
-          context_menu_requested(args);
-          return S_OK;
-        });
-    if (auto ok = check(webview11->add_ContextMenuRequested(menu.get(), &token), "menus"); !ok)
-      return ok;
+  if (ok && SUCCEEDED(wv::query(webview, webview11.put())))
+    ok = subscribe(webview11.get(), &wv::ICoreWebView2_11::add_ContextMenuRequested,
+                   &Win32WebView::context_menu_requested, "menus");
+  return ok;
+}
+
+Result<> Win32WebView::filter_local_requests(wv::ICoreWebView2* webview) {
+  // Every request to the local origin, of any kind, is answered from the asset table. The
+  // engine matches a filter against the whole address once it has normalised it, which keeps
+  // user info: "http://user@app.localhost/..." needs a filter of its own, or it would go to the
+  // network, where any program on this machine could answer for our pages.
+  const std::string& origin = settings_.local_origin;
+  const std::size_t host = origin.find("://") + 3;
+  for (const std::string& filter :
+       {origin + "/*", origin.substr(0, host) + "*@" + origin.substr(host) + "/*"}) {
+    if (HRESULT added = webview->AddWebResourceRequestedFilter(
+            to_utf16(filter).value_or(L"").c_str(), wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+        FAILED(added))
+      return fail_with("cannot listen to the web view's requests to the local origin", added);
   }
   return {};
 }
@@ -651,7 +590,7 @@ Result<> Win32WebView::add_document_scripts(Session& session) {
     auto added = handler_for<wv::ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
         session_, [this](Session& current, HRESULT result, LPCWSTR) {
           if (FAILED(result)) {
-            finish(current, fail("cannot add the page scripts (" + hresult_text(result) + ")"));
+            finish(current, fail_with("cannot add the page scripts", result));
           } else if (current.scripts_pending > 0 && --current.scripts_pending == 0) {
             finish(current, {});
           }
@@ -659,7 +598,7 @@ Result<> Win32WebView::add_document_scripts(Session& session) {
         });
     const HRESULT asked =
         session.webview->AddScriptToExecuteOnDocumentCreated(script.c_str(), added.get());
-    if (FAILED(asked)) return fail("cannot add the page scripts (" + hresult_text(asked) + ")");
+    if (FAILED(asked)) return fail_with("cannot add the page scripts", asked);
   }
   return {};
 }
@@ -867,6 +806,10 @@ void Win32WebView::script_dialog_opening(wv::ICoreWebView2ScriptDialogOpeningEve
   }
 }
 
+void Win32WebView::download_starting(wv::ICoreWebView2DownloadStartingEventArgs* args) {
+  (void)args->put_Cancel(TRUE);
+}
+
 void Win32WebView::context_menu_requested(wv::ICoreWebView2ContextMenuRequestedEventArgs* args) {
   // Only editing stays (content_rules.hpp); a menu that cannot be read, or that has nothing
   // left, does not show at all.
@@ -957,7 +900,7 @@ Result<> Win32WebView::run_script(const std::string& script) {
   auto done = make_handler<wv::ICoreWebView2ExecuteScriptCompletedHandler>(
       [](HRESULT, LPCWSTR) { return S_OK; });
   if (HRESULT asked = session_->webview->ExecuteScript(wide->c_str(), done.get()); FAILED(asked))
-    return fail("cannot evaluate the script (" + hresult_text(asked) + ")");
+    return fail_with("cannot evaluate the script", asked);
   return {};
 }
 
@@ -980,7 +923,7 @@ Result<> Win32WebView::toggle_devtools() {
   // The engine opens its developer tools in a window of their own and closes them from there.
   if (!session_ || !session_->webview) return fail("the web view is being made again");
   if (HRESULT opened = session_->webview->OpenDevToolsWindow(); FAILED(opened))
-    return fail("cannot open the developer tools (" + hresult_text(opened) + ")");
+    return fail_with("cannot open the developer tools", opened);
   return {};
 }
 

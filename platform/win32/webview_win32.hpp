@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -128,6 +129,11 @@ class Win32WebView final : public WebView, public ClientContent, private detail:
                           webview2::ICoreWebView2Controller* controller);
   Result<> configure(Session& session);
   Result<> listen(Session& session);
+  template <typename Source, typename Interface, typename React>
+  Result<> subscribe(std::type_identity_t<Source>* source,
+                     HRESULT (Source::*add)(Interface*, EventRegistrationToken*), React react,
+                     const char* what);
+  Result<> filter_local_requests(webview2::ICoreWebView2* webview);
   Result<> add_document_scripts(Session& session);
   void finish(Session& session, Result<> outcome);
 
@@ -144,6 +150,7 @@ class Win32WebView final : public WebView, public ClientContent, private detail:
   void process_failed(Session& session, webview2::ICoreWebView2ProcessFailedEventArgs* args);
   void script_dialog_opening(webview2::ICoreWebView2ScriptDialogOpeningEventArgs* args);
   void context_menu_requested(webview2::ICoreWebView2ContextMenuRequestedEventArgs* args);
+  void download_starting(webview2::ICoreWebView2DownloadStartingEventArgs* args);
   // The engine's browser process is gone and took every object of it along: start afresh,
   // then load `url`.
   void start_again(std::wstring url);
