@@ -6,7 +6,7 @@
 #include <cwctype>
 
 #include "platform/file_manager.hpp"
-#include "win32_text.hpp"
+#include "text_win32.hpp"
 
 namespace platform {
 namespace {

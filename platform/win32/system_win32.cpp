@@ -5,7 +5,7 @@
 #include <shlwapi.h>
 
 #include "platform/system.hpp"
-#include "win32_text.hpp"
+#include "text_win32.hpp"
 
 namespace platform {
 namespace {

@@ -3,7 +3,7 @@
 #include <process.h>
 
 #include "platform/thread.hpp"
-#include "win32_text.hpp"
+#include "text_win32.hpp"
 
 namespace platform {
 namespace {

@@ -1,6 +1,6 @@
 #include "webview_runtime_win32.hpp"
 
-#include "win32_text.hpp"
+#include "text_win32.hpp"
 
 namespace platform::win32 {
 namespace {

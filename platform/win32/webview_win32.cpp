@@ -3,15 +3,16 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
-#include <cstdio>
 #include <cstring>
 #include <exception>
 
 #include "content_rules.hpp"
 #include "local_origin.hpp"
 #include "page_scripts.hpp"
+#include "platform/url.hpp"
+#include "profile.hpp"
 #include "script_dialog_win32.hpp"
-#include "win32_text.hpp"
+#include "text_win32.hpp"
 
 namespace platform::win32 {
 
@@ -139,12 +140,6 @@ class EnvironmentOptions final : public wv::ICoreWebView2EnvironmentOptions {
 
 // ---- Small helpers ----------------------------------------------------------------------------
 
-std::string hresult_text(HRESULT result) {
-  char text[32];
-  std::snprintf(text, sizeof text, "HRESULT 0x%08lx", static_cast<unsigned long>(result));
-  return text;
-}
-
 // A string the engine handed out, which we free.
 std::string take(LPWSTR text) {
   std::string copy = text ? to_utf8(text) : std::string();
@@ -153,6 +148,14 @@ std::string take(LPWSTR text) {
 }
 
 std::string origin_of(std::string_view url) { return detail::document_origin(url).value_or(""); }
+
+// A local address as the asset table reads it: behind the local origin as we spell it, whatever
+// user info or spelling of the host the request came with.
+std::string in_local_spelling(std::string_view url, const std::string& origin) {
+  auto parsed = Url::parse(url);
+  if (!parsed) return std::string(url);
+  return origin + parsed->pathname() + parsed->search();
+}
 
 // The document a URL names: a fragment only moves within it.
 std::string_view without_fragment(std::string_view url) { return url.substr(0, url.find('#')); }
@@ -207,13 +210,13 @@ const wchar_t* reason_phrase(int status) {
 Result<std::wstring> user_data_folder(const WindowDefinition& definition,
                                       const AppConfiguration& config) {
   if (definition.data_directory) return definition.data_directory->wstring();
-  auto name = to_utf16(config.identifier.empty() ? config.product_name : config.identifier);
+  auto name = to_utf16(detail::profile_name(config));
   if (!name || name->empty()) return fail("the application has no identifier to name its profile");
   PWSTR base = nullptr;
   const HRESULT found = SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &base);
   if (FAILED(found)) {
     CoTaskMemFree(base);
-    return fail("cannot find the local application data folder (" + hresult_text(found) + ")");
+    return fail_with("cannot find the local application data folder", found);
   }
   std::wstring folder = std::wstring(base) + L"\\" + *name;
   CoTaskMemFree(base);
@@ -326,13 +329,8 @@ Result<Win32WebView::Settings> Win32WebView::settings_for(const WindowDefinition
   settings.local_origin = std::move(local_origin);
   settings.remote_origin = origin_of(config.remote_url);
   settings.application_name = definition.title;
-  const std::string first_page = definition.url.kind == WindowUrl::Kind::app
-                                     ? settings.local_origin + "/" + definition.url.value
-                                     : definition.url.value;
-  auto wide_first_page = to_utf16(first_page);
-  if (!wide_first_page) return fail("the first page's URL is not valid UTF-8");
-  settings.first_page = std::move(*wide_first_page);
-  settings.first_page_origin = origin_of(first_page);
+  settings.first_page = detail::first_page_address(definition.url, settings.local_origin);
+  if (!to_utf16(settings.first_page)) return fail("the first page's URL is not valid UTF-8");
 
   if (const auto& colour = definition.background_color) {
     // The engine takes opaque or fully transparent colours only.
@@ -367,10 +365,11 @@ Win32WebView::Win32WebView(Win32Backend& backend, Win32WindowShell& window, std:
       label_(std::move(label)),
       create_(create),
       settings_(std::move(settings)),
-      documents_(to_utf8(settings_.first_page)) {}
+      local_pages_(settings_.local_origin),
+      top_(*this, settings_.first_page) {}
 
 Win32WebView::~Win32WebView() {
-  backend_.stop_timer(recovery_timer_);
+  backend_.stop_timer(later_timer_);
   close();
 }
 
@@ -393,9 +392,8 @@ Result<> Win32WebView::begin(Started started) {
     session_.reset();
     // The loader's answer when no runtime is installed; it then never calls the handler.
     if (result == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND))
-      return fail("the web view runtime is missing: no WebView2 runtime is installed (" +
-                  hresult_text(result) + ")");
-    return fail("cannot create the web view environment (" + hresult_text(result) + ")");
+      return fail_with("the web view runtime is missing: no WebView2 runtime is installed", result);
+    return fail_with("cannot create the web view environment", result);
   }
   return {};
 }
@@ -403,8 +401,8 @@ Result<> Win32WebView::begin(Started started) {
 void Win32WebView::environment_created(Session& session, HRESULT result,
                                        wv::ICoreWebView2Environment* environment) {
   if (FAILED(result) || !environment) {
-    finish(session, fail("cannot create the web view environment (" +
-                         hresult_text(FAILED(result) ? result : E_POINTER) + ")"));
+    finish(session, fail_with("cannot create the web view environment",
+                              FAILED(result) ? result : E_POINTER));
     return;
   }
   session.environment = ComPtr<wv::ICoreWebView2Environment>(environment);
@@ -415,22 +413,21 @@ void Win32WebView::environment_created(Session& session, HRESULT result,
         return S_OK;
       });
   const HRESULT asked = environment->CreateCoreWebView2Controller(window_.hwnd(), made.get());
-  if (FAILED(asked))
-    finish(session, fail("cannot create the web view controller (" + hresult_text(asked) + ")"));
+  if (FAILED(asked)) finish(session, fail_with("cannot create the web view controller", asked));
 }
 
 void Win32WebView::controller_created(Session& session, HRESULT result,
                                       wv::ICoreWebView2Controller* controller) {
   if (FAILED(result) || !controller) {
-    finish(session, fail("cannot create the web view controller (" +
-                         hresult_text(FAILED(result) ? result : E_POINTER) + ")"));
+    finish(session,
+           fail_with("cannot create the web view controller", FAILED(result) ? result : E_POINTER));
     return;
   }
   session.controller = ComPtr<wv::ICoreWebView2Controller>(controller);
   if (HRESULT got = controller->get_CoreWebView2(session.webview.put());
       FAILED(got) || !session.webview) {
-    finish(session, fail("cannot reach the web view of its controller (" +
-                         hresult_text(FAILED(got) ? got : E_POINTER) + ")"));
+    finish(session,
+           fail_with("cannot reach the web view of its controller", FAILED(got) ? got : E_POINTER));
     return;
   }
   Result<> ready = configure(session);
@@ -445,19 +442,19 @@ Result<> Win32WebView::configure(Session& session) {
   ComPtr<wv::ICoreWebView2Controller2> controller2;
   if (settings_.background && SUCCEEDED(wv::query(session.controller.get(), controller2.put()))) {
     if (HRESULT set = controller2->put_DefaultBackgroundColor(*settings_.background); FAILED(set))
-      return fail("cannot set the web view's background colour (" + hresult_text(set) + ")");
+      return fail_with("cannot set the web view's background colour", set);
   }
   // Files dropped on the window are the shell's: the page does not take them.
   ComPtr<wv::ICoreWebView2Controller4> controller4;
   if (settings_.shell_takes_drops &&
       SUCCEEDED(wv::query(session.controller.get(), controller4.put()))) {
     if (HRESULT set = controller4->put_AllowExternalDrop(FALSE); FAILED(set))
-      return fail("cannot keep dropped files from the page (" + hresult_text(set) + ")");
+      return fail_with("cannot keep dropped files from the page", set);
   }
 
   ComPtr<wv::ICoreWebView2Settings> settings;
   if (HRESULT got = session.webview->get_Settings(settings.put()); FAILED(got) || !settings)
-    return fail("cannot reach the web view's settings (" + hresult_text(got) + ")");
+    return fail_with("cannot reach the web view's settings", got);
   struct Flag {
     HRESULT (wv::ICoreWebView2Settings::*put)(BOOL);
     bool value;
@@ -483,7 +480,7 @@ Result<> Win32WebView::configure(Session& session) {
   };
   for (const Flag& flag : flags) {
     if (HRESULT set = (settings.get()->*flag.put)(flag.value ? TRUE : FALSE); FAILED(set))
-      return fail("cannot apply the web view's settings (" + hresult_text(set) + ")");
+      return fail_with("cannot apply the web view's settings", set);
   }
   // A window of the application, not a browser: no find bar, printing, reloading or history
   // keys of the engine's own (the Linux engine has none either). Older runtimes lack the switch.
@@ -499,98 +496,52 @@ Result<> Win32WebView::configure(Session& session) {
   return {};
 }
 
-Result<> Win32WebView::listen(Session& session) {
-  wv::ICoreWebView2* webview = session.webview.get();
+// Subscribes `react`, a member of this view, to the event that `add` subscribes to on
+// `source`. It gets the event's args, after the start's objects when it asks for them too.
+template <typename Source, typename Interface, typename React>
+Result<> Win32WebView::subscribe(std::type_identity_t<Source>* source,
+                                 HRESULT (Source::*add)(Interface*, EventRegistrationToken*),
+                                 React react, const char* what) {
+  auto handler =
+      handler_for<Interface>(session_, [this, react](Session& session, auto*, auto* args) {
+        if constexpr (std::is_invocable_v<React, Win32WebView*, Session&, decltype(args)>)
+          std::invoke(react, this, session, args);
+        else
+          std::invoke(react, this, args);
+        return S_OK;
+      });
   EventRegistrationToken token{};
-  auto check = [](HRESULT result, const char* what) -> Result<> {
-    if (FAILED(result))
-      return fail(std::string("cannot listen to the web view's ") + what + " (" +
-                  hresult_text(result) + ")");
-    return {};
-  };
-  const std::shared_ptr<Session>& current = session_;
+  if (HRESULT added = (source->*add)(handler.get(), &token); FAILED(added))
+    return fail_with(std::string("cannot listen to the web view's ") + what, added);
+  return {};
+}
 
-  auto starting = handler_for<wv::ICoreWebView2NavigationStartingEventHandler>(
-      current,
-      [this](Session&, wv::ICoreWebView2*, wv::ICoreWebView2NavigationStartingEventArgs* args) {
-        navigation_starting(args);
-        return S_OK;
-      });
-  if (auto ok = check(webview->add_NavigationStarting(starting.get(), &token), "navigations"); !ok)
-    return ok;
-
-  auto loading = handler_for<wv::ICoreWebView2ContentLoadingEventHandler>(
-      current,
-      [this](Session&, wv::ICoreWebView2*, wv::ICoreWebView2ContentLoadingEventArgs* args) {
-        content_loading(args);
-        return S_OK;
-      });
-  if (auto ok = check(webview->add_ContentLoading(loading.get(), &token), "documents"); !ok)
-    return ok;
-
-  auto completed = handler_for<wv::ICoreWebView2NavigationCompletedEventHandler>(
-      current,
-      [this](Session&, wv::ICoreWebView2*, wv::ICoreWebView2NavigationCompletedEventArgs* args) {
-        navigation_completed(args);
-        return S_OK;
-      });
-  if (auto ok = check(webview->add_NavigationCompleted(completed.get(), &token), "loads"); !ok)
-    return ok;
-
-  auto requested = handler_for<wv::ICoreWebView2WebResourceRequestedEventHandler>(
-      current,
-      [this](Session& s, wv::ICoreWebView2*, wv::ICoreWebView2WebResourceRequestedEventArgs* args) {
-        resource_requested(s, args);
-        return S_OK;
-      });
-  if (auto ok = check(webview->add_WebResourceRequested(requested.get(), &token), "requests"); !ok)
-    return ok;
-  // Every request to the local origin, of any kind, is answered from the asset table.
-  auto filter = to_utf16(settings_.local_origin + "/*");
-  if (auto ok = check(webview->AddWebResourceRequestedFilter(
-                          filter->c_str(), wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL),
-                      "requests to the local origin");
-      !ok)
-    return ok;
-
-  if (settings_.bridge) {
-    auto received = handler_for<wv::ICoreWebView2WebMessageReceivedEventHandler>(
-        current,
-        [this](Session&, wv::ICoreWebView2*, wv::ICoreWebView2WebMessageReceivedEventArgs* args) {
-          message_received(args);
-          return S_OK;
-        });
-    if (auto ok = check(webview->add_WebMessageReceived(received.get(), &token), "messages"); !ok)
-      return ok;
-  }
-
-  auto popup = handler_for<wv::ICoreWebView2NewWindowRequestedEventHandler>(
-      current,
-      [this](Session&, wv::ICoreWebView2*, wv::ICoreWebView2NewWindowRequestedEventArgs* args) {
-        new_window_requested(args);
-        return S_OK;
-      });
-  if (auto ok = check(webview->add_NewWindowRequested(popup.get(), &token), "new windows"); !ok)
-    return ok;
-
-  auto failed = handler_for<wv::ICoreWebView2ProcessFailedEventHandler>(
-      current,
-      [this](Session& s, wv::ICoreWebView2*, wv::ICoreWebView2ProcessFailedEventArgs* args) {
-        process_failed(s, args);
-        return S_OK;
-      });
-  if (auto ok = check(webview->add_ProcessFailed(failed.get(), &token), "process failures"); !ok)
-    return ok;
-
-  auto dialog = handler_for<wv::ICoreWebView2ScriptDialogOpeningEventHandler>(
-      current,
-      [this](Session&, wv::ICoreWebView2*, wv::ICoreWebView2ScriptDialogOpeningEventArgs* args) {
-        script_dialog_opening(args);
-        return S_OK;
-      });
-  if (auto ok = check(webview->add_ScriptDialogOpening(dialog.get(), &token), "script dialogs");
-      !ok)
-    return ok;
+Result<> Win32WebView::listen(Session& session) {
+  using View = wv::ICoreWebView2;
+  View* webview = session.webview.get();
+  Result<> ok = subscribe(webview, &View::add_NavigationStarting,
+                          &Win32WebView::navigation_starting, "navigations");
+  if (ok)
+    ok = subscribe(webview, &View::add_ContentLoading, &Win32WebView::content_loading, "documents");
+  if (ok)
+    ok = subscribe(webview, &View::add_NavigationCompleted, &Win32WebView::navigation_completed,
+                   "loads");
+  if (ok)
+    ok = subscribe(webview, &View::add_WebResourceRequested, &Win32WebView::resource_requested,
+                   "requests");
+  if (ok) ok = filter_local_requests(webview);
+  if (ok && settings_.bridge)
+    ok = subscribe(webview, &View::add_WebMessageReceived, &Win32WebView::message_received,
+                   "messages");
+  if (ok)
+    ok = subscribe(webview, &View::add_NewWindowRequested, &Win32WebView::new_window_requested,
+                   "new windows");
+  if (ok)
+    ok = subscribe(webview, &View::add_ProcessFailed, &Win32WebView::process_failed,
+                   "process failures");
+  if (ok)
+    ok = subscribe(webview, &View::add_ScriptDialogOpening, &Win32WebView::script_dialog_opening,
+                   "script dialogs");
 
   // No download is ever taken (content_rules.hpp): each is cancelled as it starts, which the
   // engine promises saves nothing and shows no dialog. A runtime without this event saves every
@@ -599,28 +550,30 @@ Result<> Win32WebView::listen(Session& session) {
   // request, but a frame's download or a link's download attribute asks nothing), so that
   // runtime keeps its default.
   ComPtr<wv::ICoreWebView2_4> webview4;
-  if (SUCCEEDED(wv::query(webview, webview4.put()))) {
-    auto download = handler_for<wv::ICoreWebView2DownloadStartingEventHandler>(
-        current,
-        [](Session&, wv::ICoreWebView2*, wv::ICoreWebView2DownloadStartingEventArgs* args) {
-          (void)args->put_Cancel(TRUE);
-          return S_OK;
-        });
-    if (auto ok = check(webview4->add_DownloadStarting(download.get(), &token), "downloads"); !ok)
-      return ok;
-  }
-
+  if (ok && SUCCEEDED(wv::query(webview, webview4.put())))
+    ok = subscribe(webview4.get(), &wv::ICoreWebView2_4::add_DownloadStarting,
+                   &Win32WebView::download_starting, "downloads");
   // Without this event configure() has switched the engine's menu off altogether.
   ComPtr<wv::ICoreWebView2_11> webview11;
-  if (SUCCEEDED(wv::query(webview, webview11.put()))) {
-    auto menu = handler_for<wv::ICoreWebView2ContextMenuRequestedEventHandler>(
-        current,
-        [this](Session&, wv::ICoreWebView2*, wv::ICoreWebView2ContextMenuRequestedEventArgs* args) {
-          context_menu_requested(args);
-          return S_OK;
-        });
-    if (auto ok = check(webview11->add_ContextMenuRequested(menu.get(), &token), "menus"); !ok)
-      return ok;
+  if (ok && SUCCEEDED(wv::query(webview, webview11.put())))
+    ok = subscribe(webview11.get(), &wv::ICoreWebView2_11::add_ContextMenuRequested,
+                   &Win32WebView::context_menu_requested, "menus");
+  return ok;
+}
+
+Result<> Win32WebView::filter_local_requests(wv::ICoreWebView2* webview) {
+  // Every request to the local origin, of any kind, is answered from the asset table. The
+  // engine matches a filter against the whole address once it has normalised it, which keeps
+  // user info: "http://user@app.localhost/..." needs a filter of its own, or it would go to the
+  // network, where any program on this machine could answer for our pages.
+  const std::string& origin = settings_.local_origin;
+  const std::size_t host = origin.find("://") + 3;
+  for (const std::string& filter :
+       {origin + "/*", origin.substr(0, host) + "*@" + origin.substr(host) + "/*"}) {
+    if (HRESULT added = webview->AddWebResourceRequestedFilter(
+            to_utf16(filter).value_or(L"").c_str(), wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+        FAILED(added))
+      return fail_with("cannot listen to the web view's requests to the local origin", added);
   }
   return {};
 }
@@ -637,7 +590,7 @@ Result<> Win32WebView::add_document_scripts(Session& session) {
     auto added = handler_for<wv::ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
         session_, [this](Session& current, HRESULT result, LPCWSTR) {
           if (FAILED(result)) {
-            finish(current, fail("cannot add the page scripts (" + hresult_text(result) + ")"));
+            finish(current, fail_with("cannot add the page scripts", result));
           } else if (current.scripts_pending > 0 && --current.scripts_pending == 0) {
             finish(current, {});
           }
@@ -645,7 +598,7 @@ Result<> Win32WebView::add_document_scripts(Session& session) {
         });
     const HRESULT asked =
         session.webview->AddScriptToExecuteOnDocumentCreated(script.c_str(), added.get());
-    if (FAILED(asked)) return fail("cannot add the page scripts (" + hresult_text(asked) + ")");
+    if (FAILED(asked)) return fail_with("cannot add the page scripts", asked);
   }
   return {};
 }
@@ -654,10 +607,7 @@ void Win32WebView::finish(Session& session, Result<> outcome) {
   if (Started started = std::exchange(session.started, nullptr)) started(std::move(outcome));
 }
 
-void Win32WebView::load_first_page() {
-  if (!session_ || !session_->webview) return;
-  (void)session_->webview->Navigate(settings_.first_page.c_str());
-}
+void Win32WebView::load_first_page() { top_.start(); }
 
 // ---- Events ------------------------------------------------------------------------------------
 
@@ -668,55 +618,37 @@ void Win32WebView::navigation_starting(wv::ICoreWebView2NavigationStartingEventA
   // desktop when the opener's scope lets it out.
   LPWSTR uri = nullptr;
   const std::string target = SUCCEEDED(args->get_Uri(&uri)) ? take(uri) : std::string();
-  if (documents_.admit(target)) return;
+  if (top_.admit(target)) return;
   (void)args->put_Cancel(TRUE);
   backend_.host().turned_away(*this, target);
 }
 
 void Win32WebView::content_loading(wv::ICoreWebView2ContentLoadingEventArgs* args) {
   // A new document in the top-level frame: its process answers.
-  hang_.answered();
+  top_.answered();
   UINT64 navigation = 0;
   if (args && SUCCEEDED(args->get_NavigationId(&navigation))) committed_navigation_ = navigation;
-  if (!documents_.may_hold(without_fragment(url()))) {
-    keep_own_document();
-    return;
-  }
-  // A document loaded again after a crash gets the first document's evaluations once more.
-  if (std::exchange(replay_, false)) {
-    for (const std::string& script : first_document_scripts_) (void)evaluate_script(script);
-  }
-  // Evaluations asked for before the first document committed were waiting for it: until then
-  // the view holds no document of ours to run them in.
-  if (has_document_) return;
-  has_document_ = true;
-  first_document_scripts_ = waiting_;
-  for (std::string& script : std::exchange(waiting_, {})) (void)evaluate_script(std::move(script));
+  document_shown(without_fragment(url()));
 }
 
 void Win32WebView::navigation_completed(wv::ICoreWebView2NavigationCompletedEventArgs* args) {
   BOOL success = FALSE;
   UINT64 navigation = 0;
   if (FAILED(args->get_IsSuccess(&success)) || !success) return;
-  hang_.answered();
-  // A document that took the top-level frame with no ContentLoading of its own is checked now.
+  top_.answered();
+  // A document that took the top-level frame with no ContentLoading of its own (about:blank, say)
+  // is checked now.
+  const std::string shown(without_fragment(url()));
   if (SUCCEEDED(args->get_NavigationId(&navigation)) && navigation != committed_navigation_ &&
-      !documents_.may_hold(without_fragment(url())))
-    keep_own_document();
+      !top_.documents().may_hold(shown))
+    document_shown(shown);
 }
 
-void Win32WebView::keep_own_document() {
+void Win32WebView::document_shown(std::string_view url) {
   // A reload after a crash that is still waiting brings the first page back itself, at the time
   // the crash rule says.
-  if (recovery_timer_) return;
-  reload_top(settings_.first_page);
-}
-
-void Win32WebView::reload_top(const std::wstring& url) {
-  if (!session_ || !session_->webview) return;
-  replay_ = true;
-  hang_.answered();
-  (void)session_->webview->Navigate(url.c_str());
+  if (top_.recovering() && !top_.documents().may_hold(url)) return;
+  top_.committed(url);
 }
 
 void Win32WebView::resource_requested(Session& session,
@@ -726,11 +658,12 @@ void Win32WebView::resource_requested(Session& session,
   if (FAILED(args->get_Request(request.put())) || !request || FAILED(request->get_Uri(&uri)))
     return;
   const std::string url = take(uri);
-  // The filter is a wildcard; only the exact local origin is served, anything else goes on to
-  // the network as if no filter had seen it.
-  if (origin_of(url) != settings_.local_origin) return;
+  // The filters are wildcards; only the local origin is served (local_origin.hpp), anything else
+  // goes on to the network as if no filter had seen it.
+  if (!local_pages_.contains(url)) return;
 
-  const AssetResponse answer = backend_.host().serve_asset(url);
+  const AssetResponse answer =
+      backend_.host().serve_asset(in_local_spelling(url, settings_.local_origin));
   std::string headers;
   for (const auto& [name, value] : answer.headers) {
     if (!headers.empty()) headers += "\r\n";
@@ -756,7 +689,7 @@ void Win32WebView::resource_requested(Session& session,
 
 void Win32WebView::message_received(wv::ICoreWebView2WebMessageReceivedEventArgs* args) {
   // Only the top-level document posts here: its process answers.
-  hang_.answered();
+  top_.answered();
   // The document that posted, as the engine knows it; what the message claims is checked
   // against it in core.
   LPWSTR source = nullptr;
@@ -795,23 +728,22 @@ void Win32WebView::process_failed(Session& session, wv::ICoreWebView2ProcessFail
     case wv::COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED:
       // Every object of this start is dead now. Started again from the loop, outside the
       // engine's call.
-      recover(/*new_engine=*/true);
+      top_.engine_failed(/*whole_engine=*/true, detail::TopFrame::Clock::now());
       return;
     case wv::COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE:
       // The engine reports this every few seconds for as long as the page's process does not
       // answer; a busy page is left alone until HangWatch calls it hung. The engine has no way
       // to end a renderer; its reference for this kind says the application can "reload the
       // page, or navigate away", and navigating to the first page again is what a crash gets,
-      // under the same crash rule.
-      if (!session.webview || !hang_.unanswered(detail::HangWatch::Clock::now())) return;
-      hang_.answered();
-      recover(/*new_engine=*/false);
+      // under the same crash rule: end_page_process does nothing here.
+      if (session.webview) top_.unanswered(detail::TopFrame::Clock::now());
       return;
     case wv::COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED:
     case wv::COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED:
       // The page, or the remote application's frame in it, shows the engine's error page or
       // nothing at all: the first page again frames the application afresh.
-      if (session.webview) recover(/*new_engine=*/false);
+      if (session.webview)
+        top_.engine_failed(/*whole_engine=*/false, detail::TopFrame::Clock::now());
       return;
     default:
       // The engine starts its other helper processes again by itself.
@@ -874,6 +806,10 @@ void Win32WebView::script_dialog_opening(wv::ICoreWebView2ScriptDialogOpeningEve
   }
 }
 
+void Win32WebView::download_starting(wv::ICoreWebView2DownloadStartingEventArgs* args) {
+  (void)args->put_Cancel(TRUE);
+}
+
 void Win32WebView::context_menu_requested(wv::ICoreWebView2ContextMenuRequestedEventArgs* args) {
   // Only editing stays (content_rules.hpp); a menu that cannot be read, or that has nothing
   // left, does not show at all.
@@ -903,38 +839,45 @@ void Win32WebView::context_menu_requested(wv::ICoreWebView2ContextMenuRequestedE
   if (!any) (void)args->put_Handled(TRUE);
 }
 
-void Win32WebView::recover(bool new_engine) {
-  // One recovery at a time: a failure reported while one is waiting is part of the same crash.
-  if (recovery_timer_) return;
-  const auto reload = recovery_.crashed(detail::CrashRecovery::Clock::now());
-  const auto delay = std::chrono::duration_cast<std::chrono::milliseconds>(reload.after).count();
-  recovery_page_ = to_utf16(documents_.recovery(reload.stopped)).value_or(settings_.first_page);
-  recovery_new_engine_ = new_engine;
-  recovery_timer_ = backend_.start_timer(static_cast<unsigned>(delay), [this] {
-    recovery_timer_ = 0;
-    if (recovery_new_engine_) {
-      // The new document gets what the first one got from the setup step.
-      replay_ = true;
-      hang_.answered();
-      start_again();
-    } else {
-      reload_top(recovery_page_);
-    }
-  });
-}
-
-void Win32WebView::start_again() {
+void Win32WebView::start_again(std::wstring url) {
   // Nothing of the old start can be closed or released cleanly any more: it is only let go.
-  auto began = begin([this](Result<> started) {
+  auto began = begin([this, url = std::move(url)](Result<> started) {
     if (!started)
       fatal("the web view could not be made again after its browser process ended: " +
             started.error().message);
     resize(window_.client_bounds());
-    if (session_ && session_->webview) (void)session_->webview->Navigate(recovery_page_.c_str());
+    if (session_ && session_->webview) (void)session_->webview->Navigate(url.c_str());
   });
   if (!began)
     fatal("the web view could not be made again after its browser process ended: " +
           began.error().message);
+}
+
+// ---- What the top-level frame asks of the engine ------------------------------------------------
+
+void Win32WebView::evaluate_now(const std::string& script) { evaluated_ = run_script(script); }
+
+void Win32WebView::load(const std::string& url, bool new_engine) {
+  auto wide = to_utf16(url);
+  if (!wide) return;
+  if (new_engine) {
+    start_again(std::move(*wide));
+    return;
+  }
+  if (session_ && session_->webview) (void)session_->webview->Navigate(wide->c_str());
+}
+
+void Win32WebView::run_later(detail::TopFrame::Clock::duration delay, std::function<void()> then) {
+  const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(delay).count();
+  later_timer_ =
+      backend_.start_timer(static_cast<unsigned>(milliseconds), [this, then = std::move(then)] {
+        later_timer_ = 0;
+        then();
+      });
+}
+
+void Win32WebView::end_page_process() {
+  // The engine has no way to end a renderer: the reload that follows navigates away from it.
 }
 
 // ---- The web view as the platform sees it ----------------------------------------------------
@@ -942,10 +885,14 @@ void Win32WebView::start_again() {
 Window& Win32WebView::window() { return window_; }
 
 Result<> Win32WebView::evaluate_script(std::string script) {
-  if (!has_document_) {
-    waiting_.push_back(std::move(script));
-    return {};
-  }
+  // Run at once, the evaluation's outcome is evaluated_; one that waits for the first document
+  // has none yet.
+  evaluated_ = {};
+  top_.evaluate(std::move(script));
+  return std::exchange(evaluated_, {});
+}
+
+Result<> Win32WebView::run_script(const std::string& script) {
   if (!session_ || !session_->webview) return fail("the web view is being made again");
   auto wide = to_utf16(script);
   if (!wide) return fail("the script is not valid UTF-8");
@@ -953,7 +900,7 @@ Result<> Win32WebView::evaluate_script(std::string script) {
   auto done = make_handler<wv::ICoreWebView2ExecuteScriptCompletedHandler>(
       [](HRESULT, LPCWSTR) { return S_OK; });
   if (HRESULT asked = session_->webview->ExecuteScript(wide->c_str(), done.get()); FAILED(asked))
-    return fail("cannot evaluate the script (" + hresult_text(asked) + ")");
+    return fail_with("cannot evaluate the script", asked);
   return {};
 }
 
@@ -976,7 +923,7 @@ Result<> Win32WebView::toggle_devtools() {
   // The engine opens its developer tools in a window of their own and closes them from there.
   if (!session_ || !session_->webview) return fail("the web view is being made again");
   if (HRESULT opened = session_->webview->OpenDevToolsWindow(); FAILED(opened))
-    return fail("cannot open the developer tools (" + hresult_text(opened) + ")");
+    return fail_with("cannot open the developer tools", opened);
   return {};
 }
 

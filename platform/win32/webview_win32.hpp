@@ -10,15 +10,16 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "backend.hpp"
-#include "crash_recovery.hpp"
-#include "navigation.hpp"
+#include "local_origin.hpp"
+#include "top_frame.hpp"
 #include "webview2_api.hpp"
 #include "webview_runtime_win32.hpp"
-#include "win32_window.hpp"
+#include "window_win32.hpp"
 
 namespace platform::win32 {
 
@@ -60,7 +61,7 @@ class ComPtr {
   T* p_ = nullptr;
 };
 
-class Win32WebView final : public WebView, public ClientContent {
+class Win32WebView final : public WebView, public ClientContent, private detail::TopFrame::Engine {
  public:
   // Whether the engine's environment and controller came up and the page scripts are
   // registered: the web view is then ready for its first page.
@@ -96,8 +97,7 @@ class Win32WebView final : public WebView, public ClientContent {
   struct Settings {
     std::wstring user_data_folder;
     std::wstring browser_arguments;
-    std::wstring first_page;
-    std::string first_page_origin;
+    std::string first_page;
     std::string local_origin;
     // Who may open script dialogs, and the name they carry (content_rules.hpp).
     std::string remote_origin;
@@ -129,6 +129,11 @@ class Win32WebView final : public WebView, public ClientContent {
                           webview2::ICoreWebView2Controller* controller);
   Result<> configure(Session& session);
   Result<> listen(Session& session);
+  template <typename Source, typename Interface, typename React>
+  Result<> subscribe(std::type_identity_t<Source>* source,
+                     HRESULT (Source::*add)(Interface*, EventRegistrationToken*), React react,
+                     const char* what);
+  Result<> filter_local_requests(webview2::ICoreWebView2* webview);
   Result<> add_document_scripts(Session& session);
   void finish(Session& session, Result<> outcome);
 
@@ -136,9 +141,8 @@ class Win32WebView final : public WebView, public ClientContent {
   void navigation_starting(webview2::ICoreWebView2NavigationStartingEventArgs* args);
   void content_loading(webview2::ICoreWebView2ContentLoadingEventArgs* args);
   void navigation_completed(webview2::ICoreWebView2NavigationCompletedEventArgs* args);
-  // A document the engine showed without asking (about:blank, say) gives the top-level frame
-  // back to the first page at once.
-  void keep_own_document();
+  // A document has taken the top-level frame (top_frame.hpp).
+  void document_shown(std::string_view url);
   void resource_requested(Session& session,
                           webview2::ICoreWebView2WebResourceRequestedEventArgs* args);
   void message_received(webview2::ICoreWebView2WebMessageReceivedEventArgs* args);
@@ -146,14 +150,17 @@ class Win32WebView final : public WebView, public ClientContent {
   void process_failed(Session& session, webview2::ICoreWebView2ProcessFailedEventArgs* args);
   void script_dialog_opening(webview2::ICoreWebView2ScriptDialogOpeningEventArgs* args);
   void context_menu_requested(webview2::ICoreWebView2ContextMenuRequestedEventArgs* args);
-  // Loads `url` (the first page, or its recovery address) into the top-level frame; the new
-  // document gets what the first one got from the setup step.
-  void reload_top(const std::wstring& url);
-  // A process of the engine ended: the first page comes back, in a new browser process when
-  // `new_engine`, as often as the crash rule (crash_recovery.hpp) allows.
-  void recover(bool new_engine);
-  // The engine's browser process is gone and took every object of it along: start afresh.
-  void start_again();
+  void download_starting(webview2::ICoreWebView2DownloadStartingEventArgs* args);
+  // The engine's browser process is gone and took every object of it along: start afresh,
+  // then load `url`.
+  void start_again(std::wstring url);
+  Result<> run_script(const std::string& script);
+
+  // TopFrame::Engine
+  void evaluate_now(const std::string& script) override;
+  void load(const std::string& url, bool new_engine) override;
+  void run_later(detail::TopFrame::Clock::duration delay, std::function<void()> then) override;
+  void end_page_process() override;
 
   template <typename Handler, typename Function>
   ComPtr<Handler> handler_for(const std::shared_ptr<Session>& session, Function function);
@@ -163,22 +170,16 @@ class Win32WebView final : public WebView, public ClientContent {
   std::string label_;
   webview2::CreateEnvironmentWithOptions create_;
   Settings settings_;
+  detail::LocalOrigin local_pages_;  // which requests the asset table answers
   // The engine's objects of the current start; handlers of an earlier one no longer act.
   std::shared_ptr<Session> session_;
-  bool has_document_ = false;
-  std::vector<std::string> waiting_;
-  // The first document's evaluations, for documents loaded again after a crash.
-  std::vector<std::string> first_document_scripts_;
-  bool replay_ = false;
-  detail::TopLevelDocuments documents_;
+  detail::TopFrame top_;
+  // The outcome of the evaluation that top_ ran at once, for evaluate_script to report.
+  Result<> evaluated_;
   // The navigation whose document the top-level frame committed last, as ContentLoading says.
   UINT64 committed_navigation_ = 0;
-  detail::CrashRecovery recovery_;
-  detail::HangWatch hang_;
   bool dialog_showing_ = false;
-  UINT_PTR recovery_timer_ = 0;
-  std::wstring recovery_page_;
-  bool recovery_new_engine_ = false;
+  UINT_PTR later_timer_ = 0;  // what run_later left for the loop
 };
 
 }  // namespace platform::win32

@@ -1,9 +1,9 @@
 // What pages may read about their window, and the maximise toggle, on Windows. The process is
 // DPI-aware, so the system answers in physical pixels already.
 
-#include "win32_dpi.hpp"
-#include "win32_text.hpp"
-#include "win32_window.hpp"
+#include "dpi_win32.hpp"
+#include "text_win32.hpp"
+#include "window_win32.hpp"
 
 namespace platform::win32 {
 namespace {

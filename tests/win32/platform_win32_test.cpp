@@ -8,7 +8,7 @@
 
 #include "platform/file_manager.hpp"
 #include "platform/thread.hpp"
-#include "win32_text.hpp"
+#include "text_win32.hpp"
 
 namespace {
 

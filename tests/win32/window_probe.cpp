@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <string>
 
+#include "backend_win32.hpp"
 #include "configuration.hpp"
 #include "probe_orders.hpp"
-#include "win32_backend.hpp"
-#include "win32_window.hpp"
+#include "window_win32.hpp"
 
 namespace {
 

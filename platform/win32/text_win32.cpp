@@ -1,5 +1,6 @@
-#include "win32_text.hpp"
+#include "text_win32.hpp"
 
+#include <cstdio>
 #include <limits>
 
 namespace platform::win32 {
@@ -53,5 +54,11 @@ std::string describe_error(DWORD code) {
 }
 
 std::string describe_last_error() { return describe_error(GetLastError()); }
+
+std::unexpected<Error> fail_with(std::string_view what, HRESULT result) {
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08lx", static_cast<unsigned long>(result));
+  return fail(std::string(what) + " (HRESULT " + code + ")");
+}
 
 }  // namespace platform::win32

@@ -21,4 +21,8 @@ std::string describe_error(DWORD code);
 // The same for GetLastError() as it stands.
 std::string describe_last_error();
 
+// "<what> (HRESULT 0x80070002)": a failed call of the engine or of COM, as every message of the
+// backend says it.
+std::unexpected<Error> fail_with(std::string_view what, HRESULT result);
+
 }  // namespace platform::win32

@@ -1,7 +1,7 @@
-#include "win32_window.hpp"
+#include "window_win32.hpp"
 
-#include "win32_dpi.hpp"
-#include "win32_text.hpp"
+#include "dpi_win32.hpp"
+#include "text_win32.hpp"
 
 namespace platform::win32 {
 namespace {

@@ -1,4 +1,4 @@
-#include "win32_dpi.hpp"
+#include "dpi_win32.hpp"
 
 namespace platform::win32 {
 namespace {

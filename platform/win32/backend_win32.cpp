@@ -1,14 +1,14 @@
-#include "win32_backend.hpp"
+#include "backend_win32.hpp"
 
 #include <objbase.h>
 
 #include <cstdio>
 
+#include "dpi_win32.hpp"
 #include "local_origin.hpp"
+#include "text_win32.hpp"
 #include "webview_win32.hpp"
-#include "win32_dpi.hpp"
-#include "win32_text.hpp"
-#include "win32_window.hpp"
+#include "window_win32.hpp"
 
 namespace platform::win32 {
 namespace {

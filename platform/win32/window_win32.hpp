@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "backend_win32.hpp"
 #include "platform/window.hpp"
-#include "win32_backend.hpp"
 
 namespace platform::win32 {
 
