@@ -12,7 +12,9 @@ void TopFrame::evaluate(std::string script) {
 
 void TopFrame::committed(std::string_view url) {
   if (!documents_.may_hold(url)) {
-    reload(documents_.first_page(), false);
+    // A reload after a failure that is still waiting brings the first page back itself, at the
+    // time the crash rule says.
+    if (!recovering_) reload(documents_.first_page(), false);
     return;
   }
   if (std::exchange(replay_, false)) {

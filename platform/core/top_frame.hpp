@@ -52,7 +52,8 @@ class TopFrame {
   // current document and reports the URL as turned away.
   bool admit(std::string_view url) { return documents_.admit(url); }
   // A document has taken the top-level frame. One the engine showed without asking first
-  // (about:blank) is replaced by the first page at once.
+  // (about:blank) is replaced by the first page at once, or by the reload after a failure
+  // when one is waiting.
   void committed(std::string_view url);
 
   // The engine's process behind the page ended abnormally at `now`; `whole_engine`: every

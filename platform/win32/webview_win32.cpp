@@ -644,12 +644,7 @@ void Win32WebView::navigation_completed(wv::ICoreWebView2NavigationCompletedEven
     document_shown(shown);
 }
 
-void Win32WebView::document_shown(std::string_view url) {
-  // A reload after a crash that is still waiting brings the first page back itself, at the time
-  // the crash rule says.
-  if (top_.recovering() && !top_.documents().may_hold(url)) return;
-  top_.committed(url);
-}
+void Win32WebView::document_shown(std::string_view url) { top_.committed(url); }
 
 void Win32WebView::resource_requested(Session& session,
                                       wv::ICoreWebView2WebResourceRequestedEventArgs* args) {

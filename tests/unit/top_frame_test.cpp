@@ -82,6 +82,14 @@ TEST(TopFrame, ADocumentTheEngineShowedWithoutAskingGivesTheFrameBackToTheFirstP
     EXPECT_EQ(engine.take(), (Log{"evaluate bridge"}));
   }
   EXPECT_FALSE(frame.admit(kStopped)) << "the page cannot ask for the stopped page";
+
+  // While a reload after a crash waits, that reload brings the first page back.
+  frame.engine_failed(false, TopFrame::Clock::time_point{seconds(1000)});
+  engine.take();
+  frame.committed("about:blank");
+  EXPECT_EQ(engine.take(), Log{});
+  engine.run_due();
+  EXPECT_EQ(engine.take(), (Log{"load app://localhost/index.html"}));
 }
 
 TEST(TopFrame, FailuresComeBackUnderTheCrashRuleOneAtATime) {
