@@ -9,11 +9,11 @@
 #include <array>
 #include <memory>
 
-#include "access_policy.hpp"
 #include "bridge.hpp"
 #include "commands.hpp"
 #include "fake_window.hpp"
 #include "fuzz_check.hpp"
+#include "halvorine_policy.hpp"
 #include "platform/plugins/groups.hpp"
 #include "platform/plugins/opener.hpp"
 #include "platform/system.hpp"

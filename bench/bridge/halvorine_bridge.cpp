@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <optional>
 
+#include "app_context.hpp"
 #include "bench_bridge_assets/embedded_assets.hpp"
 #include "bridge/arrivals.hpp"
 #include "commands.hpp"
-#include "context.hpp"
 #include "platform/app.hpp"
 #include "platform/plugins/opener.hpp"
 #include "platform/thread.hpp"
@@ -61,8 +61,8 @@ gboolean on_any_bridge_message(GSignalInvocationHint*, guint, const GValue*, gpo
 void time_every_bridge_message() {
   // A class's signals exist once the class does; the reference is kept for the whole run.
   g_type_class_ref(WEBKIT_TYPE_USER_CONTENT_MANAGER);
-  guint signal = g_signal_lookup("script-message-with-reply-received",
-                                 WEBKIT_TYPE_USER_CONTENT_MANAGER);
+  guint signal =
+      g_signal_lookup("script-message-with-reply-received", WEBKIT_TYPE_USER_CONTENT_MANAGER);
   if (signal == 0) platform::fatal("the engine has no script-message-with-reply-received signal");
   g_signal_add_emission_hook(signal, 0, on_any_bridge_message, nullptr, nullptr);
 }

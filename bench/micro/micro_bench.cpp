@@ -9,13 +9,13 @@
 #include <memory>
 #include <string>
 
-#include "access_policy.hpp"
+#include "app_context.hpp"
 #include "bridge.hpp"
 #include "commands.hpp"
-#include "context.hpp"
 #include "fake_window.hpp"
 #include "halvorine/build_config.hpp"
 #include "halvorine_assets/embedded_assets.hpp"
+#include "halvorine_policy.hpp"
 #include "platform/access_policy.hpp"
 #include "platform/command_groups.hpp"
 #include "platform/url.hpp"
@@ -156,8 +156,8 @@ void register_all() {
                                platform::InvokeOrigin{false, "https://foreign.test/"});
 
   for (const char* command : {"show_window", "window.set_size", "no_such_command"}) {
-    benchmark::RegisterBenchmark((std::string("bridge/receive-") + command).c_str(),
-                                 bridge_receive, std::string(command));
+    benchmark::RegisterBenchmark((std::string("bridge/receive-") + command).c_str(), bridge_receive,
+                                 std::string(command));
   }
 
   benchmark::RegisterBenchmark("pattern/remote-root-matches", pattern_test, remote + "/");

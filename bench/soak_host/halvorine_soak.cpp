@@ -21,8 +21,8 @@
 #include <optional>
 #include <string>
 
+#include "app_context.hpp"
 #include "commands.hpp"
-#include "context.hpp"
 #include "platform/app.hpp"
 #include "platform/plugins/opener.hpp"
 #include "platform/thread.hpp"

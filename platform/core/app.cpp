@@ -77,7 +77,13 @@ struct App::Impl final : detail::Host {
   const ScopeLists* opener_scope() const { return context.policy.group_scope(group_names::opener); }
 
   AssetResponse serve_asset(std::string_view url) override {
-    return context.assets.serve(url, backend->local_origin());
+    // However the engine spelled the address, the table reads one spelling of it.
+    const std::optional<std::string> spelled = local_origin->spelled(url);
+    if (!spelled) {
+      const std::string_view message = "Not an address of the local pages.\n";
+      return {404, "text/plain", {{"Content-Type", "text/plain"}}, {message.begin(), message.end()}};
+    }
+    return context.assets.serve(*spelled, local_origin->text());
   }
 
   void window_destroyed(Window& window) override {

@@ -74,8 +74,18 @@ Command query(Read read) {
   };
 }
 
+// A command that reads what only a backend with the optional queries can tell.
+template <class Read>
+Command ask(Read read) {
+  return query([read](Window& window) -> Result<json> {
+    const WindowQueries* queries = window.queries();
+    if (!queries) return fail("this window cannot answer that on this platform");
+    return read(*queries);
+  });
+}
+
 Command geometry_query(json (*pick)(const WindowGeometry&)) {
-  return query([pick](Window& window) -> Result<json> {
+  return ask([pick](const WindowQueries& window) -> Result<json> {
     auto geometry = window.geometry();
     if (!geometry) return std::unexpected(geometry.error());
     return pick(*geometry);
@@ -83,11 +93,11 @@ Command geometry_query(json (*pick)(const WindowGeometry&)) {
 }
 
 Command flag_query(bool WindowFlags::*flag) {
-  return query([flag](Window& window) -> Result<json> { return window.flags().*flag; });
+  return ask([flag](const WindowQueries& window) -> Result<json> { return window.flags().*flag; });
 }
 
 Command monitors_query(json (*pick)(const Monitors&)) {
-  return query([pick](Window& window) -> Result<json> {
+  return ask([pick](const WindowQueries& window) -> Result<json> {
     auto monitors = window.monitors();
     if (!monitors) return std::unexpected(monitors.error());
     return pick(*monitors);
@@ -115,7 +125,9 @@ Result<json> monitor_from_point(Invocation& invocation, const Context&) {
   const std::optional<double> y = number("y");
   if (!x || !y)
     return fail("invalid args for command window.monitor_from_point: x and y must be numbers");
-  auto monitors = calling_window(invocation).monitors();
+  const WindowQueries* queries = calling_window(invocation).queries();
+  if (!queries) return fail("this window cannot answer that on this platform");
+  auto monitors = queries->monitors();
   if (!monitors) return std::unexpected(monitors.error());
   for (const Monitor& monitor : monitors->all) {
     if (contains(monitor, *x, *y)) return to_json(monitor);
@@ -177,8 +189,9 @@ Plugin window_group() {
           {"is_visible", flag_query(&WindowFlags::visible)},
           {"is_enabled", flag_query(&WindowFlags::enabled)},
           {"is_always_on_top", flag_query(&WindowFlags::always_on_top)},
-          {"title", query([](Window& window) -> Result<json> { return window.title(); })},
-          {"theme", query([](Window& window) -> Result<json> {
+          {"title",
+           ask([](const WindowQueries& window) -> Result<json> { return window.title(); })},
+          {"theme", ask([](const WindowQueries& window) -> Result<json> {
              return window.theme() == Theme::dark ? "dark" : "light";
            })},
           {"current_monitor",
@@ -191,7 +204,7 @@ Plugin window_group() {
              return all;
            })},
           {"monitor_from_point", monitor_from_point},
-          {"cursor_position", query([](Window& window) -> Result<json> {
+          {"cursor_position", ask([](const WindowQueries& window) -> Result<json> {
              auto position = window.cursor_position();
              if (!position) return std::unexpected(position.error());
              return to_json(*position);

@@ -33,6 +33,13 @@ bool LocalOrigin::contains(std::string_view url) const {
          parsed->port() == port_;
 }
 
+std::optional<std::string> LocalOrigin::spelled(std::string_view url) const {
+  if (!contains(url)) return std::nullopt;
+  auto parsed = Url::parse(url);
+  if (!parsed) return std::nullopt;
+  return origin_ + parsed->pathname() + parsed->search();
+}
+
 std::optional<std::string> document_origin(std::string_view url) {
   auto parsed = Url::parse(url);
   if (!parsed || parsed->hostname().empty()) return std::nullopt;

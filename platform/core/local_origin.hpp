@@ -38,6 +38,9 @@ class LocalOrigin {
   // As the backend spells it: "app://localhost" or "http://app.localhost".
   const std::string& text() const { return origin_; }
   bool contains(std::string_view url) const;
+  // A local address as the asset table reads it: this origin's own spelling followed by the path
+  // and query the URL standard gives it. Nothing when the address is not local.
+  std::optional<std::string> spelled(std::string_view url) const;
 
  private:
   std::string origin_;

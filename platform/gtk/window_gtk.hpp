@@ -11,7 +11,7 @@
 
 namespace platform::gtk {
 
-class GtkWindowShell final : public Window {
+class GtkWindowShell final : public Window, public WindowQueries {
  public:
   GtkWindowShell(GtkBackend& backend, const WindowDefinition& definition,
                  const AppConfiguration& config, const detail::PageScripts& scripts);
@@ -32,6 +32,7 @@ class GtkWindowShell final : public Window {
   Result<Monitors> monitors() const override;
   Result<PhysicalPosition> cursor_position() const override;
   std::vector<Window*> application_windows() override;
+  const WindowQueries* queries() const override { return this; }
 
   GtkWindow* widget() const { return window_; }
   GtkWebViewShell& web_view() { return *view_; }

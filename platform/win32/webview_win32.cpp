@@ -149,14 +149,6 @@ std::string take(LPWSTR text) {
 
 std::string origin_of(std::string_view url) { return detail::document_origin(url).value_or(""); }
 
-// A local address as the asset table reads it: behind the local origin as we spell it, whatever
-// user info or spelling of the host the request came with.
-std::string in_local_spelling(std::string_view url, const std::string& origin) {
-  auto parsed = Url::parse(url);
-  if (!parsed) return std::string(url);
-  return origin + parsed->pathname() + parsed->search();
-}
-
 // The document a URL names: a fragment only moves within it.
 std::string_view without_fragment(std::string_view url) { return url.substr(0, url.find('#')); }
 
@@ -657,8 +649,7 @@ void Win32WebView::resource_requested(Session& session,
   // goes on to the network as if no filter had seen it.
   if (!local_pages_.contains(url)) return;
 
-  const AssetResponse answer =
-      backend_.host().serve_asset(in_local_spelling(url, settings_.local_origin));
+  const AssetResponse answer = backend_.host().serve_asset(url);
   std::string headers;
   for (const auto& [name, value] : answer.headers) {
     if (!headers.empty()) headers += "\r\n";

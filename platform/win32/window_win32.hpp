@@ -30,7 +30,7 @@ class ClientContent {
   virtual void close() = 0;
 };
 
-class Win32WindowShell final : public Window {
+class Win32WindowShell final : public Window, public WindowQueries {
  public:
   // Made hidden; show() puts it on the screen.
   static Result<std::unique_ptr<Win32WindowShell>> create(Win32Backend& backend, unsigned id,
@@ -53,6 +53,7 @@ class Win32WindowShell final : public Window {
   Result<Monitors> monitors() const override;
   Result<PhysicalPosition> cursor_position() const override;
   std::vector<Window*> application_windows() override;
+  const WindowQueries* queries() const override { return this; }
 
   unsigned id() const { return id_; }
   HWND hwnd() const { return hwnd_; }

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <optional>
 
+#include "app_context.hpp"
 #include "commands.hpp"
-#include "context.hpp"
 #include "platform/app.hpp"
 #include "platform/plugins/opener.hpp"
 #include "platform/thread.hpp"

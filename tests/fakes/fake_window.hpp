@@ -35,7 +35,7 @@ class FakeWebView final : public platform::WebView {
   std::string label_;
 };
 
-class FakeWindow final : public platform::Window {
+class FakeWindow final : public platform::Window, public platform::WindowQueries {
  public:
   explicit FakeWindow(std::string label, std::string view_label = "")
       : label_(label), view_(*this, view_label.empty() ? label : view_label) {}
@@ -64,6 +64,9 @@ class FakeWindow final : public platform::Window {
   std::vector<platform::Window*> application_windows() override {
     return siblings.empty() ? std::vector<platform::Window*>{this} : siblings;
   }
+  const platform::WindowQueries* queries() const override {
+    return answers_queries ? this : nullptr;
+  }
 
   FakeWebView& view() { return view_; }
   std::vector<std::string> requests;
@@ -75,6 +78,7 @@ class FakeWindow final : public platform::Window {
   platform::Monitors monitors_value;
   platform::PhysicalPosition cursor_value;
   std::vector<platform::Window*> siblings;  // empty: this window alone
+  bool answers_queries = true;              // false: a backend without the read-only queries
 
  private:
   platform::Result<> record(std::string request) {

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "access_policy.hpp"
+#include "halvorine_policy.hpp"
 #include "page_report.hpp"
 #include "platform/app.hpp"
 #include "platform/plugins/groups.hpp"

@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "access_policy.hpp"
 #include "configuration.hpp"
 #include "halvorine/icon.hpp"
+#include "halvorine_policy.hpp"
 #include "platform/app.hpp"
 #include "setup.hpp"
 #include "setup_test_assets/embedded_assets.hpp"

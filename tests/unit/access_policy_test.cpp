@@ -1,14 +1,13 @@
 // The access policy: Halvorine's grant as data, the check algorithm, origin rules, and what the
 // real bridge answers under Halvorine's policy for commands from every kind of origin.
 
-#include "access_policy.hpp"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "bridge.hpp"
 #include "fake_window.hpp"
+#include "halvorine_policy.hpp"
 #include "platform/command_groups.hpp"
 #include "platform/url_pattern.hpp"
 

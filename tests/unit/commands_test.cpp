@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "access_policy.hpp"
 #include "fake_window.hpp"
+#include "halvorine_policy.hpp"
 #include "platform/command_groups.hpp"
 #include "platform/plugins/opener.hpp"
 

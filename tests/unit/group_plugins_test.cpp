@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "access_policy.hpp"
 #include "bridge.hpp"
 #include "configuration.hpp"
 #include "fake_window.hpp"
+#include "halvorine_policy.hpp"
 #include "platform/command_groups.hpp"
 #include "platform/plugins/groups.hpp"
 
@@ -145,6 +145,23 @@ TEST_F(GroupsThroughBridge, ReportTheWindowShellsFailure) {
   platform::Answer answer = call("window.start_dragging");
   EXPECT_FALSE(answer.ok);
   EXPECT_EQ(answer.json, json("window shell refused").dump());
+}
+
+// A backend without the optional queries: pages are told so, and the commands every backend
+// has still act.
+TEST_F(GroupsThroughBridge, RefuseTheQueriesOfAWindowThatHasNone) {
+  window.answers_queries = false;
+  for (const char* command : {"window.title", "window.is_maximized", "window.inner_size",
+                              "window.current_monitor", "window.cursor_position"}) {
+    SCOPED_TRACE(command);
+    platform::Answer answer = call(command);
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.json, json("this window cannot answer that on this platform").dump());
+  }
+  platform::Answer answer = call("window.monitor_from_point", {{"x", 1}, {"y", 1}});
+  EXPECT_FALSE(answer.ok);
+  EXPECT_TRUE(call("window.minimize").ok);
+  EXPECT_EQ(window.requests, std::vector<std::string>{"set_minimized(true)"});
 }
 
 TEST(BuiltinGroups, OfferExactlyTheseCommandsOfTheirGroups) {

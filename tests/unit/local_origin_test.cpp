@@ -89,4 +89,32 @@ TEST(LocalOrigin, OneAnswerForEverySpellingOfTheSameOrigin) {
   }
 }
 
+// The asset table reads one spelling: whatever form the engine handed over, the same entry.
+TEST(LocalOrigin, SpellsEveryLocalAddressTheOneWayTheAssetTableReads) {
+  using platform::detail::LocalOrigin;
+  const LocalOrigin http_form("http://app.localhost");
+  const LocalOrigin custom("app://localhost");
+  struct Row {
+    const LocalOrigin& origin;
+    const char* url;
+    std::optional<std::string> spelled;
+  };
+  const Row rows[] = {
+      {http_form, "http://APP.localhost/main.ts", "http://app.localhost/main.ts"},
+      {http_form, "http://app.localhost:80/main.ts", "http://app.localhost/main.ts"},
+      {http_form, "http://user@app.localhost/a/../styles.css?v=2#x",
+       "http://app.localhost/styles.css?v=2"},
+      {http_form, "http://app.localhost?x=1", "http://app.localhost/?x=1"},
+      {http_form, "http://app.localhost/%E2%9C%93 b", "http://app.localhost/%E2%9C%93%20b"},
+      {http_form, "http://app.localhost.evil.test/main.ts", std::nullopt},
+      {custom, "app://localhost/index.html", "app://localhost/index.html"},
+      {custom, "app://localhost", "app://localhost"},
+      {custom, "app://other/main.ts", std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.url);
+    EXPECT_EQ(row.origin.spelled(row.url), row.spelled);
+  }
+}
+
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "access_policy.hpp"
+#include "halvorine_policy.hpp"
 #include "platform/command_groups.hpp"
 
 namespace {

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "access_policy.hpp"
 #include "bridge.hpp"
 #include "fake_window.hpp"
+#include "halvorine_policy.hpp"
 #include "platform/command_groups.hpp"
 
 namespace {

@@ -51,7 +51,7 @@ struct ProbeHost final : platform::detail::Host {
 
 ProbeHost host;
 
-void report(const platform::Window& window) {
+void report(const platform::WindowQueries& window) {
   const platform::WindowFlags flags = window.flags();
   std::string line = "flags";
   line += " minimized=" + std::to_string(flags.minimized);

@@ -91,8 +91,24 @@ class WebView {
   virtual Result<> toggle_devtools() = 0;
 };
 
-// A native window. Every operation acts at once when called on the main thread, except
-// request_close, which is always queued to the event loop.
+// What the window command group lets pages read about their window. The program's own
+// commands never need it, so a new backend may start without it (Window::queries() stays null
+// and the group refuses these commands); both backends here answer every query.
+class WindowQueries {
+ public:
+  virtual Result<WindowGeometry> geometry() const = 0;
+  virtual WindowFlags flags() const = 0;
+  virtual std::string title() const = 0;
+  virtual Theme theme() const = 0;
+  virtual Result<Monitors> monitors() const = 0;
+  virtual Result<PhysicalPosition> cursor_position() const = 0;
+
+ protected:
+  ~WindowQueries() = default;
+};
+
+// A native window: what every backend must have. Every operation acts at once when called on
+// the main thread, except request_close, which is always queued to the event loop.
 class Window {
  public:
   virtual ~Window() = default;
@@ -107,16 +123,11 @@ class Window {
   // Maximises the window, or restores it when maximised. A window that cannot be maximised
   // stays as it is.
   virtual Result<> toggle_maximize() = 0;
-
-  // Read-only queries, for the window command group.
-  virtual Result<WindowGeometry> geometry() const = 0;
-  virtual WindowFlags flags() const = 0;
-  virtual std::string title() const = 0;
-  virtual Theme theme() const = 0;
-  virtual Result<Monitors> monitors() const = 0;
-  virtual Result<PhysicalPosition> cursor_position() const = 0;
   // Every window of the application this one belongs to, this one included, oldest first.
   virtual std::vector<Window*> application_windows() = 0;
+
+  // The read-only queries, or null where this backend has none.
+  virtual const WindowQueries* queries() const { return nullptr; }
 };
 
 }  // namespace platform

@@ -1,8 +1,8 @@
-#include "context.hpp"
+#include "app_context.hpp"
 
-#include "access_policy.hpp"
 #include "configuration.hpp"
 #include "halvorine_assets/embedded_assets.hpp"
+#include "halvorine_policy.hpp"
 
 namespace halvorine {
 

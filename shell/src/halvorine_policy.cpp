@@ -1,4 +1,4 @@
-#include "access_policy.hpp"
+#include "halvorine_policy.hpp"
 
 #include <array>
 #include <string>
