@@ -57,7 +57,8 @@ bool inside_browser_install(std::string_view folder) {
 bool independent_of_program(std::string_view path) {
   const auto slash = [](char c) { return c == '\\' || c == '/'; };
   if (!path.empty() && slash(path[0])) return true;
-  return path.size() >= 3 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
+  return path.size() >= 3 &&
+         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
          path[1] == ':' && slash(path[2]);
 }
 
@@ -94,9 +95,8 @@ std::optional<Version> parse_version(std::string_view text) {
     const bool last = i + 1 == version.parts.size();
     if (last != (dot == std::string_view::npos)) return std::nullopt;
     const std::string_view part = text.substr(0, dot);
-    if (part.empty() || !std::all_of(part.begin(), part.end(), [](char c) {
-          return c >= '0' && c <= '9';
-        })) {
+    if (part.empty() ||
+        !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; })) {
       return std::nullopt;
     }
     const auto [end, error] =
@@ -127,8 +127,8 @@ std::vector<Channel> search_order(const std::optional<std::string>& search_kind,
       const std::string_view entry = trimmed(rest.substr(0, comma));
       int number = -1;
       const auto [end, error] = std::from_chars(entry.data(), entry.data() + entry.size(), number);
-      const bool valid = error == std::errc() && end == entry.data() + entry.size() &&
-                         number >= 0 && number < 4;
+      const bool valid =
+          error == std::errc() && end == entry.data() + entry.size() && number >= 0 && number < 4;
       wanted[valid ? number : 0] = true;
       if (comma == std::string_view::npos) break;
       rest.remove_prefix(comma + 1);
@@ -158,8 +158,8 @@ Overrides read_overrides(const Environment& environment, const Policy& policy,
         auto value = policy(scope, setting.policy_key, name);
         if (!value || value->empty()) continue;
         field = Given{*value, "the " + std::string(scope_name(scope)) + " policy " +
-                                  std::string(setting.policy_key) + " for \"" +
-                                  std::string(name) + "\""};
+                                  std::string(setting.policy_key) + " for \"" + std::string(name) +
+                                  "\""};
         break;
       }
       if (field) break;
@@ -179,17 +179,15 @@ Search find_runtimes(const Overrides& overrides, const Registry& registry,
     if (inside_browser_install(folder)) {
       search.passed_over.push_back(folder + " is a browser's own installation, not a runtime");
     } else {
-      search.candidates.push_back(
-          {library_in(folder), kFixedVersion, "the runtime in " + folder});
+      search.candidates.push_back({library_in(folder), kFixedVersion, "the runtime in " + folder});
     }
     return search;
   }
 
-  const auto order =
-      search_order(overrides.channel_search_kind ? std::optional(overrides.channel_search_kind->value)
-                                                 : std::nullopt,
-                   overrides.release_channels ? std::optional(overrides.release_channels->value)
-                                              : std::nullopt);
+  const auto order = search_order(
+      overrides.channel_search_kind ? std::optional(overrides.channel_search_kind->value)
+                                    : std::nullopt,
+      overrides.release_channels ? std::optional(overrides.release_channels->value) : std::nullopt);
   std::vector<std::string_view> names;
   for (Channel channel : order) {
     names.push_back(info_of(channel).name);
@@ -208,8 +206,8 @@ Search find_runtimes(const Overrides& overrides, const Registry& registry,
       }
     }
   }
-  search.looked_for = "the Edge Update registrations of " + listed(names) +
-                      ", machine-wide and per-user";
+  search.looked_for =
+      "the Edge Update registrations of " + listed(names) + ", machine-wide and per-user";
   return search;
 }
 

@@ -87,7 +87,9 @@ TEST(WebViewRuntimeChannels, SearchKindOrdersAndReleaseChannelsLimit) {
     std::vector<Channel> order;
   };
   const Case cases[] = {
-      {"default: most stable first", std::nullopt, std::nullopt,
+      {"default: most stable first",
+       std::nullopt,
+       std::nullopt,
        {C::stable, C::beta, C::dev, C::canary}},
       {"1 reverses", "1", std::nullopt, {C::canary, C::dev, C::beta, C::stable}},
       {"0 is the default order", "0", std::nullopt, {C::stable, C::beta, C::dev, C::canary}},
@@ -95,7 +97,10 @@ TEST(WebViewRuntimeChannels, SearchKindOrdersAndReleaseChannelsLimit) {
       {"a set in either spelling keeps the kind's order", std::nullopt, "2,0", {C::stable, C::dev}},
       {"and is reversed with it", "1", "0,2", {C::dev, C::stable}},
       {"spaces around entries", std::nullopt, " 3 , 1 ", {C::beta, C::canary}},
-      {"an invalid entry counts as the stable runtime", std::nullopt, "3,x,7", {C::stable, C::canary}},
+      {"an invalid entry counts as the stable runtime",
+       std::nullopt,
+       "3,x,7",
+       {C::stable, C::canary}},
       {"an empty list is no list", std::nullopt, "", {C::stable, C::beta, C::dev, C::canary}},
   };
   for (const Case& c : cases) {
@@ -210,9 +215,13 @@ std::vector<std::string> whats(const rt::Search& found) {
 }
 
 TEST(WebViewRuntimeSearch, RegistrationsInChannelOrderMachineWideBeforePerUser) {
-  const rt::Registration stable_m{"120.0.2210.91", "C:\\Program Files (x86)\\Microsoft\\EdgeWebView\\Application\\120.0.2210.91"};
-  const rt::Registration stable_u{"121.0.1.2", "C:\\Users\\u\\AppData\\Local\\Microsoft\\EdgeWebView\\Application\\121.0.1.2"};
-  const rt::Registration canary_u{"123.0.0.1", "C:\\Users\\u\\AppData\\Local\\Microsoft\\Edge SxS\\Application\\123.0.0.1"};
+  const rt::Registration stable_m{
+      "120.0.2210.91",
+      "C:\\Program Files (x86)\\Microsoft\\EdgeWebView\\Application\\120.0.2210.91"};
+  const rt::Registration stable_u{
+      "121.0.1.2", "C:\\Users\\u\\AppData\\Local\\Microsoft\\EdgeWebView\\Application\\121.0.1.2"};
+  const rt::Registration canary_u{
+      "123.0.0.1", "C:\\Users\\u\\AppData\\Local\\Microsoft\\Edge SxS\\Application\\123.0.0.1"};
   struct Case {
     const char* what;
     Registrations registrations;
@@ -279,8 +288,8 @@ TEST(WebViewRuntimeSearch, RegistrationsInChannelOrderMachineWideBeforePerUser) 
 }
 
 TEST(WebViewRuntimeSearch, TheLibraryIsInTheRecordedVersionFolder) {
-  const auto found = search({{{Channel::stable, Scope::machine},
-                              {"120.0.2210.91", "C:\\Runtime\\120.0.2210.91\\"}}});
+  const auto found = search(
+      {{{Channel::stable, Scope::machine}, {"120.0.2210.91", "C:\\Runtime\\120.0.2210.91\\"}}});
   ASSERT_EQ(found.candidates.size(), 1u);
   EXPECT_EQ(found.candidates[0].library,
             "C:\\Runtime\\120.0.2210.91\\EBWebView\\x64\\EmbeddedBrowserWebView.dll");
@@ -301,9 +310,11 @@ TEST(WebViewRuntimeSearch, AGivenBrowserFolderIsTheOnlyPlaceLookedAt) {
     std::optional<std::string> library;  // none: refused
   };
   const Case cases[] = {
-      {"D:\\WebView2\\130.0.1.0", "D:\\WebView2\\130.0.1.0\\EBWebView\\x64\\EmbeddedBrowserWebView.dll"},
+      {"D:\\WebView2\\130.0.1.0",
+       "D:\\WebView2\\130.0.1.0\\EBWebView\\x64\\EmbeddedBrowserWebView.dll"},
       {"d:/WebView2/", "d:/WebView2\\EBWebView\\x64\\EmbeddedBrowserWebView.dll"},
-      {"\\\\server\\share\\rt", "\\\\server\\share\\rt\\EBWebView\\x64\\EmbeddedBrowserWebView.dll"},
+      {"\\\\server\\share\\rt",
+       "\\\\server\\share\\rt\\EBWebView\\x64\\EmbeddedBrowserWebView.dll"},
       {"\\rt", "\\rt\\EBWebView\\x64\\EmbeddedBrowserWebView.dll"},
       {"runtime", "C:\\Apps\\Halvorine\\runtime\\EBWebView\\x64\\EmbeddedBrowserWebView.dll"},
       {"..\\rt", "C:\\Apps\\Halvorine\\..\\rt\\EBWebView\\x64\\EmbeddedBrowserWebView.dll"},
