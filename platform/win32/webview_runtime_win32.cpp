@@ -232,8 +232,9 @@ Result<InstalledRuntime> find_installed_runtime(const std::wstring& executable) 
     // Its own folder first for what the library loads in turn.
     HMODULE module = LoadLibraryExW(library.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!module) {
+      const DWORD error = GetLastError();
       reasons.push_back(candidate.what + ": cannot load " + candidate.library + " (" +
-                        describe_last_error() + ")");
+                        describe_error(error) + ")");
       continue;
     }
     auto entry = reinterpret_cast<CreateEnvironmentInternal>(
@@ -268,8 +269,9 @@ Result<WebViewRuntime> WebViewRuntime::load() {
   if (GetFileAttributesW(loader_path.c_str()) != INVALID_FILE_ATTRIBUTES) {
     HMODULE loader = LoadLibraryW(loader_path.c_str());
     if (!loader) {
+      const DWORD error = GetLastError();
       return fail("the web view runtime is missing: cannot load " + to_utf8(loader_path) + " (" +
-                  describe_last_error() + ")");
+                  describe_error(error) + ")");
     }
     auto create = reinterpret_cast<wv::CreateEnvironmentWithOptions>(
         reinterpret_cast<void*>(GetProcAddress(loader, wv::create_environment_export)));
