@@ -285,12 +285,7 @@ Result<std::unique_ptr<Win32WebView>> Win32WebView::start(
     Win32Backend& backend, Win32WindowShell& window, const WebViewRuntime& runtime,
     const WindowDefinition& definition, const AppConfiguration& config,
     const detail::PageScripts& scripts, Started started) {
-  auto create = reinterpret_cast<wv::CreateEnvironmentWithOptions>(
-      reinterpret_cast<void*>(GetProcAddress(runtime.loader(), wv::create_environment_export)));
-  if (!create) {
-    return fail(std::string("the web view runtime is unusable: its loader has no ") +
-                wv::create_environment_export);
-  }
+  const wv::CreateEnvironmentWithOptions create = runtime.create_environment();
   auto settings = settings_for(definition, config, scripts, backend.local_origin());
   if (!settings) return std::unexpected(settings.error());
   std::unique_ptr<Win32WebView> view(

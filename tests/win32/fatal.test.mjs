@@ -4,7 +4,7 @@
 // same way. The stand-in engine plays those failures (standin/README.md).
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { writeFileSync } from 'node:fs';
+import { copyFileSync, mkdirSync, writeFileSync } from 'node:fs';
 import { basename, join } from 'node:path';
 import { ScreenGrabber } from '../e2e/lib/xgrab.mjs';
 import { TITLE, checkExe, copyInto, product, program, scratch, start, windowsPath, x11 } from './lib/wine.mjs';
@@ -16,12 +16,35 @@ const FAIL_FAST_STATUS = 0x09;
 
 const loaderWithoutExport = join(process.env.HALVORINE_WIN32_BIN, 'WebView2Loader.dll');
 const standIn = process.env.HALVORINE_STANDIN;
+const standInRuntime = process.env.HALVORINE_STANDIN_RUNTIME;
+
+const nothingFound = String.raw`^the web view runtime is missing: no WebView2Loader\.dll beside Z:\\.*\\halvorine\.exe, and no usable WebView2 runtime in the Edge Update registrations of the WebView2 Runtime, Beta, Dev and Canary, machine-wide and per-user`;
 
 const cases = [
   {
-    name: 'no WebView2Loader.dll beside the executable',
+    name: 'no WebView2Loader.dll beside the executable and no runtime installed',
     beside: [],
-    reason: /^the web view runtime is missing: cannot load Z:\\.*\\WebView2Loader\.dll \(error 126: .+\)$/,
+    reason: new RegExp(`${nothingFound}$`),
+  },
+  {
+    name: 'no loader, and the runtime registered as uninstalled',
+    beside: [],
+    runtime: { library: standInRuntime, version: '0.0.0.0' },
+    reason: new RegExp(`${nothingFound}$`),
+  },
+  {
+    // What a user would meet if a later runtime dropped the entry point.
+    name: 'no loader, and the installed runtime has no entry point of its own',
+    beside: [],
+    runtime: { library: loaderWithoutExport, version: '130.0.2849.80' },
+    reason: new RegExp(String.raw`${nothingFound} \(the WebView2 Runtime 130\.0\.2849\.80, machine-wide: Z:\\.*\\130\.0\.2849\.80\\EBWebView\\x64\\EmbeddedBrowserWebView\.dll has no CreateWebViewEnvironmentWithOptionsInternal\)$`),
+  },
+  {
+    name: 'no loader, and the installed runtime fails while it makes the environment',
+    beside: [],
+    runtime: { library: standInRuntime, version: '130.0.2849.80' },
+    scenario: 'environment fail-later 0x80004005',
+    reason: /^cannot create the web view environment \(HRESULT 0x80004005\)$/,
   },
   {
     name: 'a loader without the export that creates the environment',
@@ -48,11 +71,28 @@ const cases = [
   },
 ];
 
+// The runtime as its installer registers it, machine-wide in the 32-bit registry: the library in
+// its version folder, the version under Clients, the folder under ClientState.
+const RUNTIME_ID = '{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}';
+const EDGE_UPDATE = 'HKLM\\SOFTWARE\\Microsoft\\EdgeUpdate';
+
+async function registerRuntime(folder, { library, version }) {
+  const versionFolder = join(folder, 'runtime', version);
+  mkdirSync(join(versionFolder, 'EBWebView', 'x64'), { recursive: true });
+  copyFileSync(library, join(versionFolder, 'EBWebView', 'x64', 'EmbeddedBrowserWebView.dll'));
+  await checkExe('reg', ['add', `${EDGE_UPDATE}\\Clients\\${RUNTIME_ID}`, '/v', 'pv', '/d', version, '/f', '/reg:32']);
+  await checkExe('reg', ['add', `${EDGE_UPDATE}\\ClientState\\${RUNTIME_ID}`, '/v', 'EBWebView', '/d',
+    windowsPath(versionFolder), '/f', '/reg:32']);
+}
+
+const unregisterRuntime = () => checkExe('reg', ['delete', EDGE_UPDATE, '/f', '/reg:32']);
+
 describe('halvorine.exe without a web view runtime', () => {
-  for (const { name, beside, scenario, reason } of cases) {
+  for (const { name, beside, runtime, scenario, reason } of cases) {
     test(name, async () => {
       const folder = scratch('fatal');
       const [exe] = copyInto(folder, product(), ...beside);
+      if (runtime) await registerRuntime(folder, runtime);
       assert.deepEqual(beside.map((file) => basename(file)), beside.length ? ['WebView2Loader.dll'] : []);
       // The stand-in's record goes to a file, so standard error holds only the program's words.
       const env = { ...process.env };
@@ -73,6 +113,7 @@ describe('halvorine.exe without a web view runtime', () => {
       } finally {
         grabber.close();
         await app?.stop();
+        if (runtime) await unregisterRuntime();
       }
       assert.ok(exit, `still running after 30 s\n${app.describe()}`);
       assert.deepEqual({ code: exit.code, signal: exit.signal }, { code: FAIL_FAST_STATUS, signal: null }, app.describe());

@@ -1,10 +1,8 @@
-// The stand-in's WebView2Loader.dll: the one export the host looks up, and the record of the
-// DLL being loaded and unloaded.
+// The stand-in's WebView2Loader.dll: the one export the host looks up.
 
 #include <windows.h>
 
 #include "engine.hpp"
-#include "record.hpp"
 
 namespace wv = platform::win32::webview2;
 
@@ -19,13 +17,3 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2Enviro
 // The export must keep the type the host calls it through.
 static_assert(std::is_same_v<decltype(&CreateCoreWebView2EnvironmentWithOptions),
                              wv::CreateEnvironmentWithOptions>);
-
-BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
-  if (reason == DLL_PROCESS_ATTACH) {
-    DisableThreadLibraryCalls(module);
-    standin::Line("load").number("process", GetCurrentProcessId());
-  } else if (reason == DLL_PROCESS_DETACH) {
-    standin::Line("unload");
-  }
-  return TRUE;
-}
