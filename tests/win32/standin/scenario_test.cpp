@@ -52,10 +52,11 @@ TEST(StandInScenario, TheRuntimeHasEveryInterfaceUnlessAScenarioSaysWhichIsItsNe
     const char* text;
     int newest;
   } cases[] = {
-      {"", 11},
+      {"", 22},
       {"runtime ICoreWebView2", 1},
       {"runtime ICoreWebView2_3", 3},
       {"runtime ICoreWebView2_11", 11},
+      {"runtime ICoreWebView2_22", 22},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -110,10 +111,14 @@ TEST(StandInScenario, RefusesWhatItCannotPlayAndNamesTheLine) {
       {"context-menu cut :submenu", "scenario line 1: bad menu item: :submenu"},
       {"context-menu cut copy:separator", "scenario line 1: bad menu item: copy:separator"},
       {"context-menu more:flyout", "scenario line 1: bad menu item: more:flyout"},
-      {"runtime ICoreWebView2_12",
-       "scenario line 1: expected runtime ICoreWebView2 or ICoreWebView2_2 ... ICoreWebView2_11"},
+      {"runtime ICoreWebView2_23",
+       "scenario line 1: expected runtime ICoreWebView2 or ICoreWebView2_2 ... ICoreWebView2_22"},
       {"runtime ICoreWebView2_1",
-       "scenario line 1: expected runtime ICoreWebView2 or ICoreWebView2_2 ... ICoreWebView2_11"},
+       "scenario line 1: expected runtime ICoreWebView2 or ICoreWebView2_2 ... ICoreWebView2_22"},
+      {"request GET http://a/ fetch source elsewhere",
+       "scenario line 1: expected source page|frame|shared-worker|service-worker"},
+      {"frame-navigation https://a/ fail slowly",
+       "scenario line 1: expected frame-navigation <url> [fail <status>]"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
