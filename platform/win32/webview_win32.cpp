@@ -744,7 +744,10 @@ void Win32WebView::frame_navigation_completed(wv::ICoreWebView2NavigationComplet
   wv::COREWEBVIEW2_WEB_ERROR_STATUS status = wv::COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
   if (FAILED(args->get_IsSuccess(&success)) || success || FAILED(args->get_WebErrorStatus(&status)))
     return;
-  if (frame_could_not_load(status)) backend_.host().frame_load_failed(*this, address);
+  // The engine's error page holds no frame of ours: what would be told would wait for the
+  // next document of ours and be told to it, about a frame it never had.
+  if (frame_could_not_load(status) && !error_page_)
+    backend_.host().frame_load_failed(*this, address);
 }
 
 void Win32WebView::navigation_completed(wv::ICoreWebView2NavigationCompletedEventArgs* args) {

@@ -374,7 +374,8 @@ void WebView::load_document(std::wstring uri, std::int64_t navigation) {
     });
   };
   for (const auto& failing : engine().scenario().failing_navigations) {
-    if (uri.starts_with(wide(failing.url_prefix))) {
+    if (uri.starts_with(wide(failing.url_prefix)) && !failing.spent) {
+      failing.spent = failing.once;
       // With its built-in error page on, the engine shows that page under the failed address.
       if (settings_->built_in_error_page) {
         commit(failing.status);

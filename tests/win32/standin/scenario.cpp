@@ -318,10 +318,10 @@ std::string apply_setup(const std::vector<std::string>& w, Scenario& scenario) {
     scenario.controller_fails = *result;
     return {};
   }
-  if (w[0] == "navigation" && w.size() == 4 && w[2] == "fail") {
+  if (w[0] == "navigation" && w.size() == 4 && (w[2] == "fail" || w[2] == "fail-once")) {
     auto status = web_error_from_name(w[3]);
     if (!status) return "unknown web error status: " + w[3];
-    scenario.failing_navigations.push_back({w[1], *status});
+    scenario.failing_navigations.push_back({w[1], *status, w[2] == "fail-once"});
     return {};
   }
   if (w[0] == "runtime" && w.size() == 2 && w[1].starts_with("ICoreWebView2")) {
@@ -337,7 +337,7 @@ std::string apply_setup(const std::vector<std::string>& w, Scenario& scenario) {
     return {};
   }
   return "expected: environment fail|fail-later <hresult>, controller fail <hresult>, "
-         "navigation <url-prefix> fail <status>, runtime <newest web view interface>";
+         "navigation <url-prefix> fail|fail-once <status>, runtime <newest web view interface>";
 }
 
 }  // namespace

@@ -39,6 +39,9 @@ struct Step {
 struct NavigationFailure {
   std::string url_prefix;
   wv::COREWEBVIEW2_WEB_ERROR_STATUS status;
+  // `fail-once`: only the first such navigation fails.
+  bool once = false;
+  mutable bool spent = false;
 };
 
 struct Scenario {
