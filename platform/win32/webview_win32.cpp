@@ -583,9 +583,10 @@ Result<> Win32WebView::listen(Session& session) {
   if (ok)
     ok = subscribe(webview, &View::add_NavigationCompleted, &Win32WebView::navigation_completed,
                    "loads");
-  // Every runtime raises these for the frames inside the page, nested ones too, which is what
-  // a failed load of the remote application's frame needs (the per-frame events of later
-  // runtimes reach only the page's own frames).
+  // Every runtime raises these for the frames inside the page, the remote application's among
+  // them. They do not say which frame, and need not: the loader page judges by the address. The
+  // per-frame events need ICoreWebView2_4 and ICoreWebView2Frame2, which older runtimes refuse,
+  // and reach frames inside frames only with ICoreWebView2Frame7.
   if (ok)
     ok = subscribe(webview, &View::add_FrameNavigationStarting,
                    &Win32WebView::frame_navigation_starting, "frame navigations");
