@@ -28,6 +28,7 @@ struct ICoreWebView2AcceleratorKeyPressedEventHandler;
 struct ICoreWebView2BasicAuthenticationRequestedEventHandler;
 struct ICoreWebView2CallDevToolsProtocolMethodCompletedHandler;
 struct ICoreWebView2CapturePreviewCompletedHandler;
+struct ICoreWebView2ClearServerCertificateErrorActionsCompletedHandler;
 struct ICoreWebView2ClientCertificateRequestedEventHandler;
 struct ICoreWebView2ContainsFullScreenElementChangedEventHandler;
 struct ICoreWebView2ContextMenuTarget;
@@ -36,19 +37,29 @@ struct ICoreWebView2DevToolsProtocolEventReceiver;
 struct ICoreWebView2DocumentTitleChangedEventHandler;
 struct ICoreWebView2DOMContentLoadedEventHandler;
 struct ICoreWebView2DownloadOperation;
+struct ICoreWebView2ExecuteScriptWithResultCompletedHandler;
+struct ICoreWebView2FaviconChangedEventHandler;
 struct ICoreWebView2FocusChangedEventHandler;
 struct ICoreWebView2FrameCreatedEventHandler;
+struct ICoreWebView2GetFaviconCompletedHandler;
 struct ICoreWebView2HistoryChangedEventHandler;
 struct ICoreWebView2HttpHeadersCollectionIterator;
 struct ICoreWebView2IsDefaultDownloadDialogOpenChangedEventHandler;
 struct ICoreWebView2IsDocumentPlayingAudioChangedEventHandler;
 struct ICoreWebView2IsMutedChangedEventHandler;
+struct ICoreWebView2LaunchingExternalUriSchemeEventHandler;
 struct ICoreWebView2MoveFocusRequestedEventHandler;
 struct ICoreWebView2PermissionRequestedEventHandler;
+struct ICoreWebView2PrintCompletedHandler;
 struct ICoreWebView2PrintSettings;
 struct ICoreWebView2PrintToPdfCompletedHandler;
+struct ICoreWebView2PrintToPdfStreamCompletedHandler;
+struct ICoreWebView2Profile;
 struct ICoreWebView2RasterizationScaleChangedEventHandler;
+struct ICoreWebView2ServerCertificateErrorDetectedEventHandler;
+struct ICoreWebView2SharedBuffer;
 struct ICoreWebView2SourceChangedEventHandler;
+struct ICoreWebView2StatusBarTextChangedEventHandler;
 struct ICoreWebView2TrySuspendCompletedHandler;
 struct ICoreWebView2WebResourceResponseReceivedEventHandler;
 struct ICoreWebView2WindowCloseRequestedEventHandler;
@@ -159,6 +170,8 @@ enum COREWEBVIEW2_WEB_ERROR_STATUS : INT32 {
   COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED = 14,
   COREWEBVIEW2_WEB_ERROR_STATUS_REDIRECT_FAILED = 15,
   COREWEBVIEW2_WEB_ERROR_STATUS_UNEXPECTED_ERROR = 16,
+  COREWEBVIEW2_WEB_ERROR_STATUS_VALID_AUTHENTICATION_CREDENTIALS_REQUIRED = 17,
+  COREWEBVIEW2_WEB_ERROR_STATUS_VALID_PROXY_AUTHENTICATION_REQUIRED = 18,
 };
 
 // What kind of load a web resource request is, for filters.
@@ -198,9 +211,23 @@ enum COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND : INT32 {
   COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_SUBMENU = 4,
 };
 
+// Where a web resource request comes from, as a mask: the documents (the main frame, frames of
+// any origin, their dedicated workers), shared workers and service workers.
+enum COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS : UINT32 {
+  COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_NONE = 0,
+  COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT = 1,
+  COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_SHARED_WORKER = 2,
+  COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_SERVICE_WORKER = 4,
+  COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL = 0xFFFFFFFF,
+};
+
 // Enumerations that appear only as parameter types in slots we never call.
 enum COREWEBVIEW2_HOST_RESOURCE_ACCESS_KIND : INT32;
 enum COREWEBVIEW2_DEFAULT_DOWNLOAD_DIALOG_CORNER_ALIGNMENT : INT32;
+enum COREWEBVIEW2_FAVICON_IMAGE_FORMAT : INT32;
+enum COREWEBVIEW2_PRINT_DIALOG_KIND : INT32;
+enum COREWEBVIEW2_SHARED_BUFFER_ACCESS : INT32;
+enum COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL : INT32;
 
 // Alpha first. The reference supports only opaque (255) and fully transparent (0) colours.
 struct COREWEBVIEW2_COLOR {
@@ -232,7 +259,7 @@ struct ICoreWebView2Environment : IUnknown {
       0xb96d755e, 0x0319, 0x4e92, {0xa2, 0x96, 0x23, 0x43, 0x6f, 0x46, 0xa1, 0xfc}};
   virtual HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
       HWND parent_window, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) = 0;
-  // `headers` is one string of "Name: value" lines separated by CRLF.
+  // `headers` is the raw header text: "Name: value" lines separated by newlines.
   virtual HRESULT STDMETHODCALLTYPE
   CreateWebResourceResponse(IStream* content, int status_code, LPCWSTR reason_phrase,
                             LPCWSTR headers, ICoreWebView2WebResourceResponse** response) = 0;
@@ -401,7 +428,8 @@ struct ICoreWebView2 : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE add_WebResourceRequested(
       ICoreWebView2WebResourceRequestedEventHandler* handler, EventRegistrationToken* token) = 0;
   virtual HRESULT STDMETHODCALLTYPE remove_WebResourceRequested(EventRegistrationToken token) = 0;
-  // `uri` is matched against the whole request URL; "*" stands for any run of characters.
+  // `uri` is matched against the whole request URL; "*" stands for any run of characters. Only
+  // requests of the main frame and of frames of its origin (ICoreWebView2_22 has the rest).
   virtual HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(
       const LPCWSTR uri, const COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) = 0;
   virtual HRESULT STDMETHODCALLTYPE RemoveWebResourceRequestedFilter(
@@ -538,6 +566,112 @@ struct ICoreWebView2_11 : ICoreWebView2_10 {
   virtual HRESULT STDMETHODCALLTYPE add_ContextMenuRequested(
       ICoreWebView2ContextMenuRequestedEventHandler* handler, EventRegistrationToken* token) = 0;
   virtual HRESULT STDMETHODCALLTYPE remove_ContextMenuRequested(EventRegistrationToken token) = 0;
+};
+
+// The twelfth to the twenty-first are declared for their slots only; we use the request filter
+// of the twenty-second.
+struct ICoreWebView2_12 : ICoreWebView2_11 {
+  static constexpr GUID iid = {
+      0x35d69927, 0xbcfa, 0x4566, {0x93, 0x49, 0x6b, 0x3e, 0x0d, 0x15, 0x4c, 0xac}};
+  virtual HRESULT STDMETHODCALLTYPE add_StatusBarTextChanged(
+      ICoreWebView2StatusBarTextChangedEventHandler* handler, EventRegistrationToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE remove_StatusBarTextChanged(EventRegistrationToken token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_StatusBarText(LPWSTR* text) = 0;
+};
+
+struct ICoreWebView2_13 : ICoreWebView2_12 {
+  static constexpr GUID iid = {
+      0xf75f09a8, 0x667e, 0x4983, {0x88, 0xd6, 0xc8, 0x77, 0x3f, 0x31, 0x5e, 0x84}};
+  virtual HRESULT STDMETHODCALLTYPE get_Profile(ICoreWebView2Profile** profile) = 0;
+};
+
+struct ICoreWebView2_14 : ICoreWebView2_13 {
+  static constexpr GUID iid = {
+      0x6daa4f10, 0x4a90, 0x4753, {0x88, 0x98, 0x77, 0xc5, 0xdf, 0x53, 0x41, 0x65}};
+  virtual HRESULT STDMETHODCALLTYPE add_ServerCertificateErrorDetected(
+      ICoreWebView2ServerCertificateErrorDetectedEventHandler* handler,
+      EventRegistrationToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE
+  remove_ServerCertificateErrorDetected(EventRegistrationToken token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE ClearServerCertificateErrorActions(
+      ICoreWebView2ClearServerCertificateErrorActionsCompletedHandler* handler) = 0;
+};
+
+struct ICoreWebView2_15 : ICoreWebView2_14 {
+  static constexpr GUID iid = {
+      0x517b2d1d, 0x7dae, 0x4a66, {0xa4, 0xf4, 0x10, 0x35, 0x2f, 0xfb, 0x95, 0x18}};
+  virtual HRESULT STDMETHODCALLTYPE add_FaviconChanged(
+      ICoreWebView2FaviconChangedEventHandler* handler, EventRegistrationToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE remove_FaviconChanged(EventRegistrationToken token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_FaviconUri(LPWSTR* uri) = 0;
+  virtual HRESULT STDMETHODCALLTYPE
+  GetFavicon(COREWEBVIEW2_FAVICON_IMAGE_FORMAT format,
+             ICoreWebView2GetFaviconCompletedHandler* handler) = 0;
+};
+
+struct ICoreWebView2_16 : ICoreWebView2_15 {
+  static constexpr GUID iid = {
+      0x0eb34dc9, 0x9f91, 0x41e1, {0x86, 0x39, 0x95, 0xcd, 0x59, 0x43, 0x90, 0x6b}};
+  virtual HRESULT STDMETHODCALLTYPE Print(ICoreWebView2PrintSettings* settings,
+                                          ICoreWebView2PrintCompletedHandler* handler) = 0;
+  virtual HRESULT STDMETHODCALLTYPE ShowPrintUI(COREWEBVIEW2_PRINT_DIALOG_KIND kind) = 0;
+  virtual HRESULT STDMETHODCALLTYPE
+  PrintToPdfStream(ICoreWebView2PrintSettings* settings,
+                   ICoreWebView2PrintToPdfStreamCompletedHandler* handler) = 0;
+};
+
+struct ICoreWebView2_17 : ICoreWebView2_16 {
+  static constexpr GUID iid = {
+      0x702e75d4, 0xfd44, 0x434d, {0x9d, 0x70, 0x1a, 0x68, 0xa6, 0xb1, 0x19, 0x2a}};
+  virtual HRESULT STDMETHODCALLTYPE PostSharedBufferToScript(
+      ICoreWebView2SharedBuffer* buffer, COREWEBVIEW2_SHARED_BUFFER_ACCESS access,
+      LPCWSTR additional_data_json) = 0;
+};
+
+struct ICoreWebView2_18 : ICoreWebView2_17 {
+  static constexpr GUID iid = {
+      0x7a626017, 0x28be, 0x49b2, {0xb8, 0x65, 0x3b, 0xa2, 0xb3, 0x52, 0x2d, 0x90}};
+  virtual HRESULT STDMETHODCALLTYPE
+  add_LaunchingExternalUriScheme(ICoreWebView2LaunchingExternalUriSchemeEventHandler* handler,
+                                 EventRegistrationToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE
+  remove_LaunchingExternalUriScheme(EventRegistrationToken token) = 0;
+};
+
+struct ICoreWebView2_19 : ICoreWebView2_18 {
+  static constexpr GUID iid = {
+      0x6921f954, 0x79b0, 0x437f, {0xa9, 0x97, 0xc8, 0x58, 0x11, 0x89, 0x7c, 0x68}};
+  virtual HRESULT STDMETHODCALLTYPE
+  get_MemoryUsageTargetLevel(COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL* level) = 0;
+  virtual HRESULT STDMETHODCALLTYPE
+  put_MemoryUsageTargetLevel(COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL level) = 0;
+};
+
+struct ICoreWebView2_20 : ICoreWebView2_19 {
+  static constexpr GUID iid = {
+      0xb4bc1926, 0x7305, 0x11ee, {0xb9, 0x62, 0x02, 0x42, 0xac, 0x12, 0x00, 0x02}};
+  virtual HRESULT STDMETHODCALLTYPE get_FrameId(UINT32* id) = 0;
+};
+
+struct ICoreWebView2_21 : ICoreWebView2_20 {
+  static constexpr GUID iid = {
+      0xc4980dea, 0x587b, 0x43b9, {0x81, 0x43, 0x3e, 0xf3, 0xbf, 0x55, 0x2d, 0x95}};
+  virtual HRESULT STDMETHODCALLTYPE ExecuteScriptWithResult(
+      LPCWSTR script, ICoreWebView2ExecuteScriptWithResultCompletedHandler* handler) = 0;
+};
+
+struct ICoreWebView2_22 : ICoreWebView2_21 {
+  static constexpr GUID iid = {
+      0xdb75dfc7, 0xa857, 0x4632, {0xa3, 0x98, 0x69, 0x69, 0xdd, 0xe2, 0x6c, 0x0a}};
+  // The filter of AddWebResourceRequestedFilter for requests of the given sources. That older
+  // form covers only the main frame and frames of its own origin; this one also frames of any
+  // other origin and workers.
+  virtual HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilterWithRequestSourceKinds(
+      const LPCWSTR uri, const COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
+      const COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS sources) = 0;
+  virtual HRESULT STDMETHODCALLTYPE RemoveWebResourceRequestedFilterWithRequestSourceKinds(
+      const LPCWSTR uri, const COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
+      const COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS sources) = 0;
 };
 
 struct ICoreWebView2Settings : IUnknown {
@@ -677,6 +811,7 @@ struct ICoreWebView2NavigationStartingEventArgs : IUnknown {
 struct ICoreWebView2ContentLoadingEventArgs : IUnknown {
   static constexpr GUID iid = {
       0x0c8a1275, 0x9b6b, 0x4901, {0x87, 0xad, 0x70, 0xdf, 0x25, 0xba, 0xfa, 0x6e}};
+  // TRUE when the document is the engine's own error page for a navigation that failed.
   virtual HRESULT STDMETHODCALLTYPE get_IsErrorPage(BOOL* error_page) = 0;
   virtual HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) = 0;
 };

@@ -3,6 +3,7 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 
@@ -248,14 +249,68 @@ constexpr const char* kPostToNative = R"js((function (channel) {
 })(window.chrome && window.chrome.webview))js";
 
 // This engine runs document scripts in every frame, the remote application's included; ours
-// are for the top-level document only. A block rather than a function keeps a script's
-// top-level declarations where the script put them.
+// are for the top-level document only. Wrapped in a block or a function, a script's top-level
+// let, const and class would no longer reach the scripts after it, and a leading "use strict"
+// would stop applying. So the script goes in as a string: in a frame it is never compiled at
+// all; in the top-level document it runs as a script element, at once and as the classic
+// script it is, with its top-level declarations in the document's global scope.
 std::wstring top_level_only(const std::string& script) {
-  auto wide = to_utf16("if (window.top === window) {\n" + script + "\n}\n");
+  if (!to_utf16(script)) return {};
+  std::string wrapped = R"js((function (source) {
+  if (window.top !== window) return;
+  var element = document.createElementNS('http://www.w3.org/1999/xhtml', 'script');
+  element.textContent = source;
+  var parent = document.documentElement || document;
+  parent.appendChild(element);
+  parent.removeChild(element);
+})()js";
+  wrapped += nlohmann::json(script).dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
+  wrapped += ");\n";
+  auto wide = to_utf16(wrapped);
   return wide.value_or(L"");
 }
 
+// No request for the local origin may reach the network, where any program on this machine
+// could answer for our pages. The request filter keeps them from it where it covers them; this
+// engine switch makes the host unresolvable for what it does not cover (an older runtime's
+// filter misses frames of other origins and workers). Answered requests are never resolved.
+std::string local_host_unresolvable(const std::string& local_origin) {
+  auto parsed = Url::parse(local_origin);
+  if (!parsed || parsed->hostname().empty()) return {};
+  return "--host-resolver-rules=\"MAP " + std::string(parsed->hostname()) + " ~NOTFOUND\"";
+}
+
+// How many frame navigations are remembered while under way: frames do not start more than a
+// handful at once, and one that never completes must not keep its place for ever.
+constexpr std::size_t kFrameNavigationsKept = 64;
+
 }  // namespace
+
+bool frame_could_not_load(wv::COREWEBVIEW2_WEB_ERROR_STATUS status) {
+  switch (status) {
+    case wv::COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_COMMON_NAME_IS_INCORRECT:
+    case wv::COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_EXPIRED:
+    case wv::COREWEBVIEW2_WEB_ERROR_STATUS_CLIENT_CERTIFICATE_CONTAINS_ERRORS:
+    case wv::COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_REVOKED:
+    case wv::COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_IS_INVALID:
+    case wv::COREWEBVIEW2_WEB_ERROR_STATUS_SERVER_UNREACHABLE:
+    case wv::COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT:
+    case wv::COREWEBVIEW2_WEB_ERROR_STATUS_ERROR_HTTP_INVALID_SERVER_RESPONSE:
+    case wv::COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED:
+    case wv::COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_RESET:
+    case wv::COREWEBVIEW2_WEB_ERROR_STATUS_DISCONNECTED:
+    case wv::COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT:
+    case wv::COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED:
+    case wv::COREWEBVIEW2_WEB_ERROR_STATUS_REDIRECT_FAILED:
+    case wv::COREWEBVIEW2_WEB_ERROR_STATUS_UNEXPECTED_ERROR:
+      return true;
+    default:
+      // Unknown is what an answer with an HTTP error status (or a stopped load) reports, and the
+      // two authentication statuses are such answers too: loads like any other. A cancelled
+      // load was given up for another. A status of a later runtime is not judged.
+      return false;
+  }
+}
 
 // ---- The engine's objects of one start ----------------------------------------------------------
 
@@ -309,6 +364,8 @@ Result<Win32WebView::Settings> Win32WebView::settings_for(const WindowDefinition
     arguments +=
         (arguments.empty() ? "" : " ") + std::string("--proxy-server=") + *definition.proxy_url;
   }
+  const std::string local_rule = local_host_unresolvable(local_origin);
+  if (!local_rule.empty()) arguments += (arguments.empty() ? "" : " ") + local_rule;
   auto wide_arguments = to_utf16(arguments);
   if (!wide_arguments) return fail("the browser arguments are not valid UTF-8");
   settings.browser_arguments = std::move(*wide_arguments);
@@ -513,6 +570,16 @@ Result<> Win32WebView::listen(Session& session) {
   if (ok)
     ok = subscribe(webview, &View::add_NavigationCompleted, &Win32WebView::navigation_completed,
                    "loads");
+  // Every runtime raises these for the frames inside the page, the remote application's among
+  // them. They do not say which frame, and need not: the loader page judges by the address. The
+  // per-frame events need ICoreWebView2_4 and ICoreWebView2Frame2, which older runtimes refuse,
+  // and reach frames inside frames only with ICoreWebView2Frame7.
+  if (ok)
+    ok = subscribe(webview, &View::add_FrameNavigationStarting,
+                   &Win32WebView::frame_navigation_starting, "frame navigations");
+  if (ok)
+    ok = subscribe(webview, &View::add_FrameNavigationCompleted,
+                   &Win32WebView::frame_navigation_completed, "frame loads");
   if (ok)
     ok = subscribe(webview, &View::add_WebResourceRequested, &Win32WebView::resource_requested,
                    "requests");
@@ -553,13 +620,25 @@ Result<> Win32WebView::filter_local_requests(wv::ICoreWebView2* webview) {
   // engine matches a filter against the whole address once it has normalised it, which keeps
   // user info: "http://user@app.localhost/..." needs a filter of its own, or it would go to the
   // network, where any program on this machine could answer for our pages.
+  //
+  // Whoever sends it: the older form of the filter covers only the main frame and frames of its
+  // origin, so where the runtime has the form with request sources, that one is used, for every
+  // source (frames of any origin, workers). Without it, the engine switch in settings_for keeps
+  // what the filter misses from the network.
+  ComPtr<wv::ICoreWebView2_22> webview22;
+  const bool every_source = SUCCEEDED(wv::query(webview, webview22.put()));
   const std::string& origin = settings_.local_origin;
   const std::size_t host = origin.find("://") + 3;
   for (const std::string& filter :
        {origin + "/*", origin.substr(0, host) + "*@" + origin.substr(host) + "/*"}) {
-    if (HRESULT added = webview->AddWebResourceRequestedFilter(
-            to_utf16(filter).value_or(L"").c_str(), wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
-        FAILED(added))
+    const std::wstring wide = to_utf16(filter).value_or(L"");
+    const HRESULT added = every_source
+                              ? webview22->AddWebResourceRequestedFilterWithRequestSourceKinds(
+                                    wide.c_str(), wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL,
+                                    wv::COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL)
+                              : webview->AddWebResourceRequestedFilter(
+                                    wide.c_str(), wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+    if (FAILED(added))
       return fail_with("cannot listen to the web view's requests to the local origin", added);
   }
   return {};
@@ -607,7 +686,10 @@ void Win32WebView::navigation_starting(wv::ICoreWebView2NavigationStartingEventA
   const std::string target = SUCCEEDED(args->get_Uri(&uri)) ? take(uri) : std::string();
   if (top_.admit(target)) return;
   (void)args->put_Cancel(TRUE);
-  backend_.host().turned_away(*this, target);
+  // Handed over from the loop: every navigation waits until this handler has returned.
+  backend_.post([this, weak = std::weak_ptr<Session>(session_), target] {
+    if (weak.lock()) backend_.host().turned_away(*this, target);
+  });
 }
 
 void Win32WebView::content_loading(wv::ICoreWebView2ContentLoadingEventArgs* args) {
@@ -615,7 +697,45 @@ void Win32WebView::content_loading(wv::ICoreWebView2ContentLoadingEventArgs* arg
   top_.answered();
   UINT64 navigation = 0;
   if (args && SUCCEEDED(args->get_NavigationId(&navigation))) committed_navigation_ = navigation;
+  // The engine's own error page for a navigation that failed, under the failed address: none
+  // of ours, and nothing is evaluated in it. What waits for a document of ours goes on waiting.
+  BOOL error_page = FALSE;
+  error_page_ = args && SUCCEEDED(args->get_IsErrorPage(&error_page)) && error_page;
+  if (error_page_) return;
   document_shown(without_fragment(url()));
+}
+
+void Win32WebView::frame_navigation_starting(wv::ICoreWebView2NavigationStartingEventArgs* args) {
+  // The address the frame asked for, kept until its navigation completes; a redirect starts
+  // again under the same navigation and keeps the first address, as the frame's page knows it.
+  UINT64 navigation = 0;
+  LPWSTR uri = nullptr;
+  if (FAILED(args->get_NavigationId(&navigation)) || FAILED(args->get_Uri(&uri))) return;
+  std::string address = take(uri);
+  for (const auto& [each, kept] : frame_navigations_) {
+    if (each == navigation) return;
+  }
+  if (frame_navigations_.size() == kFrameNavigationsKept)
+    frame_navigations_.erase(frame_navigations_.begin());
+  frame_navigations_.emplace_back(navigation, std::move(address));
+}
+
+void Win32WebView::frame_navigation_completed(wv::ICoreWebView2NavigationCompletedEventArgs* args) {
+  UINT64 navigation = 0;
+  if (FAILED(args->get_NavigationId(&navigation))) return;
+  auto found = std::ranges::find_if(frame_navigations_,
+                                    [&](const auto& each) { return each.first == navigation; });
+  if (found == frame_navigations_.end()) return;
+  const std::string address = std::move(found->second);
+  frame_navigations_.erase(found);
+  BOOL success = TRUE;
+  wv::COREWEBVIEW2_WEB_ERROR_STATUS status = wv::COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
+  if (FAILED(args->get_IsSuccess(&success)) || success || FAILED(args->get_WebErrorStatus(&status)))
+    return;
+  // The engine's error page holds no frame of ours: what would be told would wait for the
+  // next document of ours and be told to it, about a frame it never had.
+  if (frame_could_not_load(status) && !error_page_)
+    backend_.host().frame_load_failed(*this, address);
 }
 
 void Win32WebView::navigation_completed(wv::ICoreWebView2NavigationCompletedEventArgs* args) {
@@ -647,7 +767,8 @@ void Win32WebView::resource_requested(Session& session,
   const AssetResponse answer = backend_.host().serve_asset(url);
   std::string headers;
   for (const auto& [name, value] : answer.headers) {
-    if (!headers.empty()) headers += "\r\n";
+    // The engine takes the raw header text with one header a line.
+    if (!headers.empty()) headers += "\n";
     headers += name + ": " + value;
   }
   static const BYTE nothing = 0;
@@ -688,7 +809,15 @@ void Win32WebView::message_received(wv::ICoreWebView2WebMessageReceivedEventArgs
     if (!current || !current->webview || !wide) return;
     (void)current->webview->PostWebMessageAsString(wide->c_str());
   };
-  backend_.host().bridge_message(*this, document_url, message, std::move(reply));
+  // Carried out from the loop, once the engine has its answer: a command may hand a URL to the
+  // desktop or start a move, which have no place inside the engine's call. Calls keep their
+  // order, and one whose document has gone by then is refused (bridge.cpp).
+  // The loop's tasks are copyable; the one answer is not, so the task holds it.
+  auto answer = std::make_shared<detail::BridgeReply>(std::move(reply));
+  backend_.post([this, weak = std::weak_ptr<Session>(session_), document_url, message, answer] {
+    if (weak.lock())
+      backend_.host().bridge_message(*this, document_url, message, std::move(*answer));
+  });
 }
 
 void Win32WebView::new_window_requested(wv::ICoreWebView2NewWindowRequestedEventArgs* args) {
@@ -836,7 +965,14 @@ void Win32WebView::start_again(std::wstring url) {
 
 // ---- What the top-level frame asks of the engine ------------------------------------------------
 
-void Win32WebView::evaluate_now(const std::string& script) { evaluated_ = run_script(script); }
+void Win32WebView::evaluate_now(const std::string& script) {
+  // The engine's error page is no document of ours.
+  if (error_page_) {
+    evaluated_ = fail("the web view shows the engine's error page");
+    return;
+  }
+  evaluated_ = run_script(script);
+}
 
 void Win32WebView::load(const std::string& url, bool new_engine) {
   auto wide = to_utf16(url);

@@ -23,6 +23,11 @@
 
 namespace platform::win32 {
 
+// Whether a frame's navigation that the engine reports failed with `status` means its document
+// could not be loaded at all (no name, no connection, a refused certificate), which the host
+// hears of at once (Host::frame_load_failed). An answer with an HTTP error status is a load.
+bool frame_could_not_load(webview2::COREWEBVIEW2_WEB_ERROR_STATUS status);
+
 // An owning interface pointer.
 template <typename T>
 class ComPtr {
@@ -141,6 +146,9 @@ class Win32WebView final : public WebView, public ClientContent, private detail:
   void navigation_starting(webview2::ICoreWebView2NavigationStartingEventArgs* args);
   void content_loading(webview2::ICoreWebView2ContentLoadingEventArgs* args);
   void navigation_completed(webview2::ICoreWebView2NavigationCompletedEventArgs* args);
+  // The frames inside the page, as the base interface reports them, paired by navigation.
+  void frame_navigation_starting(webview2::ICoreWebView2NavigationStartingEventArgs* args);
+  void frame_navigation_completed(webview2::ICoreWebView2NavigationCompletedEventArgs* args);
   // A document has taken the top-level frame (top_frame.hpp).
   void document_shown(std::string_view url);
   void resource_requested(Session& session,
@@ -178,6 +186,10 @@ class Win32WebView final : public WebView, public ClientContent, private detail:
   Result<> evaluated_;
   // The navigation whose document the top-level frame committed last, as ContentLoading says.
   UINT64 committed_navigation_ = 0;
+  // The top-level frame shows the engine's error page.
+  bool error_page_ = false;
+  // The frame navigations under way and the address each asked for, oldest first.
+  std::vector<std::pair<UINT64, std::string>> frame_navigations_;
   bool dialog_showing_ = false;
   UINT_PTR later_timer_ = 0;  // what run_later left for the loop
 };

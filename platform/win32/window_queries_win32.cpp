@@ -77,7 +77,8 @@ WindowFlags Win32WindowShell::flags() const {
   flags.minimized = IsIconic(hwnd_);
   flags.maximized = IsZoomed(hwnd_);
   flags.focused = GetForegroundWindow() == hwnd_;
-  flags.decorated = (style & WS_CAPTION) == WS_CAPTION;
+  // A caption whose frame is calculated away is no decoration.
+  flags.decorated = !frameless_ && (style & WS_CAPTION) == WS_CAPTION;
   flags.resizable = resizable_;
   // As on the other desktops: a window of fixed size cannot be maximised.
   flags.maximizable = (style & WS_MAXIMIZEBOX) && resizable_;

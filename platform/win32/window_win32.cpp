@@ -1,5 +1,7 @@
 #include "window_win32.hpp"
 
+#include <dwmapi.h>
+
 #include "dpi_win32.hpp"
 #include "text_win32.hpp"
 
@@ -11,11 +13,25 @@ struct Styles {
   DWORD ex_style;
 };
 
+// An undecorated window that casts the system's shadow: the system gives its shadow (and the
+// minimise and restore animations) to windows with a caption, so this one has a caption style
+// whose frame is calculated away (WM_NCCALCSIZE), and the composited frame reaches into the
+// client area by one pixel, the least that keeps the shadow.
+bool frame_calculated_away(const WindowDefinition& definition) {
+  return !definition.decorations && definition.shadow;
+}
+constexpr MARGINS kShadowMargins{0, 0, 1, 0};
+
 Styles styles_for(const WindowDefinition& definition) {
   // The system menu gives the taskbar button its Close; minimise and maximise stay the system's
   // to offer even without caption buttons.
   DWORD style = WS_CLIPCHILDREN | WS_SYSMENU;
-  style |= definition.decorations ? WS_CAPTION : WS_POPUP;
+  if (definition.decorations) {
+    style |= WS_CAPTION;
+  } else {
+    style |= WS_POPUP;
+    if (frame_calculated_away(definition)) style |= WS_CAPTION;
+  }
   if (definition.resizable) style |= WS_THICKFRAME;
   if (definition.minimizable) style |= WS_MINIMIZEBOX;
   if (definition.maximizable) style |= WS_MAXIMIZEBOX;
@@ -79,7 +95,18 @@ Win32WindowShell::Win32WindowShell(Win32Backend& backend, unsigned id,
       focus_at_start_(definition.focus && definition.focusable),
       maximized_at_start_(definition.maximized),
       centred_(definition.center),
+      frameless_(frame_calculated_away(definition)),
       theme_(definition.theme) {}
+
+SIZE Win32WindowShell::outer_for(double width, double height, UINT dpi) const {
+  const int client_width = to_physical(width, dpi);
+  const int client_height = to_physical(height, dpi);
+  // Its frame calculated away, the window is its client area.
+  if (frameless_) return SIZE{client_width, client_height};
+  const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_STYLE));
+  const DWORD ex_style = static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE));
+  return outer_size(client_width, client_height, style, ex_style, dpi);
+}
 
 Result<std::unique_ptr<Win32WindowShell>> Win32WindowShell::create(
     Win32Backend& backend, unsigned id, const WindowDefinition& definition,
@@ -108,14 +135,17 @@ Result<std::unique_ptr<Win32WindowShell>> Win32WindowShell::create(
     x = y = 0;  // centred below, once the window knows its monitor
   }
   const SIZE outer =
-      outer_size(to_physical(definition.width, dpi), to_physical(definition.height, dpi),
-                 styles.style, styles.ex_style, dpi);
+      frame_calculated_away(definition)
+          ? SIZE{to_physical(definition.width, dpi), to_physical(definition.height, dpi)}
+          : outer_size(to_physical(definition.width, dpi), to_physical(definition.height, dpi),
+                       styles.style, styles.ex_style, dpi);
   HWND hwnd = CreateWindowExW(styles.ex_style, *window_class, title->c_str(),
                               placed_by_system ? WS_OVERLAPPED : styles.style, x, y, outer.cx,
                               outer.cy, nullptr, nullptr, GetModuleHandleW(nullptr), window.get());
   if (!hwnd) return fail("cannot create the window: " + describe_last_error());
   if (placed_by_system) SetWindowLongPtrW(hwnd, GWL_STYLE, static_cast<LONG_PTR>(styles.style));
   window->fit_to_definition();
+  window->extend_frame();
 
   window->icon_ = make_icon(config.default_window_icon);
   if (window->icon_)
@@ -136,11 +166,7 @@ Win32WindowShell::~Win32WindowShell() {
 
 void Win32WindowShell::fit_to_definition() {
   // Sized for the DPI of the monitor the window is on, which is known only now.
-  const UINT dpi = dpi_of(hwnd_);
-  const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_STYLE));
-  const DWORD ex_style = static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE));
-  const SIZE outer =
-      outer_size(to_physical(width_, dpi), to_physical(height_, dpi), style, ex_style, dpi);
+  const SIZE outer = outer_for(width_, height_, dpi_of(hwnd_));
   UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED;
   int x = 0;
   int y = 0;
@@ -158,11 +184,7 @@ void Win32WindowShell::fit_to_definition() {
 
 void Win32WindowShell::limit_tracking(MINMAXINFO& info) const {
   const UINT dpi = dpi_of(hwnd_);
-  const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_STYLE));
-  const DWORD ex_style = static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE));
-  auto outer = [&](double width, double height) {
-    return outer_size(to_physical(width, dpi), to_physical(height, dpi), style, ex_style, dpi);
-  };
+  auto outer = [&](double width, double height) { return outer_for(width, height, dpi); };
   // A window that is not resizable keeps its size, maximised or not.
   Limits limits = limits_;
   if (!resizable_) limits = {width_, height_, width_, height_};
@@ -172,6 +194,12 @@ void Win32WindowShell::limit_tracking(MINMAXINFO& info) const {
   const SIZE largest = outer(limits.max_width.value_or(0), limits.max_height.value_or(0));
   if (limits.max_width) info.ptMaxTrackSize.x = info.ptMaxSize.x = largest.cx;
   if (limits.max_height) info.ptMaxTrackSize.y = info.ptMaxSize.y = largest.cy;
+}
+
+void Win32WindowShell::extend_frame() {
+  // The call fails where the desktop composes no frames (then there is no shadow to have);
+  // nothing else changes.
+  if (frameless_) (void)DwmExtendFrameIntoClientArea(hwnd_, &kShadowMargins);
 }
 
 RECT Win32WindowShell::client_bounds() const {
@@ -275,6 +303,19 @@ LRESULT CALLBACK Win32WindowShell::procedure(HWND hwnd, UINT message, WPARAM wpa
 
 LRESULT Win32WindowShell::handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
+    case WM_NCCALCSIZE:
+      // No frame and no caption: the client area is the whole window.
+      if (frameless_) return 0;
+      break;
+    case WM_NCACTIVATE:
+      // Where the desktop composes no frames, the system would draw the caption on activation;
+      // -1 keeps it from drawing anything.
+      if (frameless_) return DefWindowProcW(hwnd, message, wparam, -1);
+      break;
+    case WM_DWMCOMPOSITIONCHANGED:
+      // The extended frame is lost when composition is switched off and on (Windows 7).
+      extend_frame();
+      break;
     case WM_GETMINMAXINFO:
       limit_tracking(*reinterpret_cast<MINMAXINFO*>(lparam));
       return 0;
@@ -302,6 +343,19 @@ LRESULT Win32WindowShell::handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
     case WM_SETFOCUS:
       if (content_) content_->focus();
       return 0;
+    case WM_GETDPISCALEDSIZE:
+      // The system would size the new window for a caption at the new DPI; this one is its
+      // client area, scaled.
+      if (frameless_) {
+        auto* size = reinterpret_cast<SIZE*>(lparam);
+        const RECT client = client_bounds();
+        const UINT from = dpi_of(hwnd);
+        const UINT to = static_cast<UINT>(wparam);
+        size->cx = MulDiv(client.right - client.left, static_cast<int>(to), static_cast<int>(from));
+        size->cy = MulDiv(client.bottom - client.top, static_cast<int>(to), static_cast<int>(from));
+        return TRUE;
+      }
+      break;
     case WM_DPICHANGED: {
       // The system suggests the same logical size at the new DPI.
       const RECT* suggested = reinterpret_cast<const RECT*>(lparam);

@@ -81,6 +81,11 @@ class Win32WindowShell final : public Window, public WindowQueries {
   Result<> on_loop(std::function<Result<>(Win32WindowShell&)> action);
   void fit_to_definition();
   void limit_tracking(MINMAXINFO& info) const;
+  // The outer size, in physical pixels at `dpi`, of a window whose client area is `width` x
+  // `height` logical pixels.
+  SIZE outer_for(double width, double height, UINT dpi) const;
+  // Reaches the composited frame into the client area, which gives the window its shadow.
+  void extend_frame();
 
   Win32Backend& backend_;
   unsigned id_;
@@ -94,6 +99,8 @@ class Win32WindowShell final : public Window, public WindowQueries {
   bool focus_at_start_;
   bool maximized_at_start_;
   bool centred_;
+  // Undecorated with the system's shadow: a caption style whose frame is calculated away.
+  bool frameless_;
   std::optional<Theme> theme_;
   HWND hwnd_ = nullptr;
   HBRUSH background_ = nullptr;

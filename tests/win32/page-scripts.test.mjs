@@ -104,3 +104,60 @@ describe('the document scripts halvorine.exe registers, in Chromium', () => {
     assert.deepEqual(outcome.settled, [['rejected', 'Command first not found'], ['resolved', 'for the second']]);
   });
 });
+
+// A plugin's page script as halvorine.exe registers it: the wrapper taken from the record of a
+// real start, around a script with what a wrapper must not change (a leading "use strict",
+// top-level const, let and class), and a second one after it that uses them.
+describe('a plugin\'s page script, wrapped as halvorine.exe wraps document scripts, in Chromium', () => {
+  let browser;
+  let tab;
+
+  const plugin = [
+    '"use strict";',
+    'const pluginGreeting = "hello";',
+    'let pluginCount = 1;',
+    'class PluginThing {}',
+    'window.__pluginStrict = (function () { return this === undefined; })();',
+  ].join('\n');
+  const later = 'window.__seenByLater = [typeof pluginGreeting, typeof PluginThing, ++pluginCount];';
+
+  before(async () => {
+    const scripts = await registeredScripts();
+    // The wrapper holds the script it runs as one string literal, its only argument.
+    const wrapped = /^([\s\S]*\}\)\()("(?:[^"\\]|\\[\s\S])*")(\);\n)$/.exec(scripts.at(-1));
+    assert.ok(wrapped, `a wrapper around one string: ${scripts.at(-1).slice(0, 200)}`);
+    const wrap = (script) => wrapped[1] + JSON.stringify(script) + wrapped[3];
+    assert.equal(JSON.parse(wrapped[2]).length > 0, true);
+    browser = await launch();
+    const context = await browser.newContext();
+    await context.route('**/*', (route) => {
+      const url = route.request().url();
+      const body = url.startsWith(LOCAL)
+        ? page(`<script>window.__pageSees = typeof pluginGreeting;</script><iframe src="${REMOTE}/"></iframe>`)
+        // The remote application declaring the same name: it would fail if the plugin's
+        // declarations had reached its frame.
+        : page('<script>const pluginGreeting = "remote"; window.__own = pluginGreeting;</script>');
+      return route.fulfill({ status: 200, contentType: 'text/html', body });
+    });
+    await context.addInitScript({ content: wrap(plugin) });
+    await context.addInitScript({ content: wrap(later) });
+    tab = await context.newPage();
+    await tab.goto(`${LOCAL}/index.html`);
+  });
+
+  after(() => browser?.close());
+
+  test('keeps "use strict" and its top-level declarations for the scripts after it and the page', async () => {
+    assert.deepEqual(await tab.evaluate(() => [window.__pluginStrict, window.__seenByLater, window.__pageSees,
+      typeof pluginGreeting, Object.hasOwn(window, 'pluginGreeting')]),
+    [true, ['string', 'function', 2], 'string', 'string', false],
+    'strict; const, let and class are global lexical declarations, not properties of window');
+  });
+
+  test('leaves a frame of another origin untouched: nothing of it is run or declared there', async () => {
+    const frame = tab.frames().find((each) => each.url().startsWith(REMOTE));
+    assert.ok(frame, 'the remote frame loaded');
+    assert.deepEqual(await frame.evaluate(() => [window.__own, window.__pluginStrict, window.__seenByLater]),
+      ['remote', undefined, undefined]);
+  });
+});

@@ -1,5 +1,6 @@
 // The Windows pieces of the platform that need no desktop: the sized thread, the fatal path,
-// text at the border to the system, and the checks before a file is revealed.
+// text at the border to the system, the checks before a file is revealed, and which failed
+// frame loads the web view reports.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -9,6 +10,7 @@
 #include "platform/file_manager.hpp"
 #include "platform/thread.hpp"
 #include "text_win32.hpp"
+#include "webview_win32.hpp"
 
 namespace {
 
@@ -105,6 +107,49 @@ TEST(RevealInFileManager, RefusesWhatIsNotAnExistingFileOnALocalDrive) {
     auto revealed = platform::reveal_in_file_manager(row.path);
     ASSERT_FALSE(revealed);
     EXPECT_EQ(revealed.error().message, std::string(row.error) + row.path);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+namespace wv = platform::win32::webview2;
+
+TEST(FrameLoadFailure, OnlyAFrameThatCouldNotLoadItsDocumentAtAllIsReported) {
+  // The whole published list, each with the answer.
+  const struct {
+    wv::COREWEBVIEW2_WEB_ERROR_STATUS status;
+    bool reported;
+  } cases[] = {
+      // An answer with an HTTP error status, or a load stopped by its page.
+      {wv::COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, false},
+      {wv::COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_COMMON_NAME_IS_INCORRECT, true},
+      {wv::COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_EXPIRED, true},
+      {wv::COREWEBVIEW2_WEB_ERROR_STATUS_CLIENT_CERTIFICATE_CONTAINS_ERRORS, true},
+      {wv::COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_REVOKED, true},
+      {wv::COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_IS_INVALID, true},
+      {wv::COREWEBVIEW2_WEB_ERROR_STATUS_SERVER_UNREACHABLE, true},
+      {wv::COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT, true},
+      {wv::COREWEBVIEW2_WEB_ERROR_STATUS_ERROR_HTTP_INVALID_SERVER_RESPONSE, true},
+      {wv::COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED, true},
+      {wv::COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_RESET, true},
+      {wv::COREWEBVIEW2_WEB_ERROR_STATUS_DISCONNECTED, true},
+      {wv::COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT, true},
+      {wv::COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED, true},
+      // Given up for another load.
+      {wv::COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED, false},
+      {wv::COREWEBVIEW2_WEB_ERROR_STATUS_REDIRECT_FAILED, true},
+      {wv::COREWEBVIEW2_WEB_ERROR_STATUS_UNEXPECTED_ERROR, true},
+      // Answers with 401 and 407: the server (or the proxy) answered.
+      {wv::COREWEBVIEW2_WEB_ERROR_STATUS_VALID_AUTHENTICATION_CREDENTIALS_REQUIRED, false},
+      {wv::COREWEBVIEW2_WEB_ERROR_STATUS_VALID_PROXY_AUTHENTICATION_REQUIRED, false},
+      // A status of a later runtime.
+      {static_cast<wv::COREWEBVIEW2_WEB_ERROR_STATUS>(19), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.status));
+    EXPECT_EQ(platform::win32::frame_could_not_load(c.status), c.reported);
   }
 }
 

@@ -27,6 +27,7 @@ inline constexpr std::array kOrders = {
     Order{"hide", 5},         // set hidden
     Order{"drag", 6},         // begin a mouse-driven move
     Order{"report", 7},       // print the window's flags and geometry
+    Order{"styles", 8},       // print the window's styles, sizes and handle
 };
 
 }  // namespace probe

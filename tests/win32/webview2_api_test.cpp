@@ -201,6 +201,8 @@ TEST(WebView2Api, EveryDeclaredMethodSitsInItsPublishedSlot) {
       SLOT(ICoreWebView2_11, CallDevToolsProtocolMethodForSession, 99),
       SLOT(ICoreWebView2_11, add_ContextMenuRequested, 100),
       SLOT(ICoreWebView2_11, remove_ContextMenuRequested, 101),
+      SLOT(ICoreWebView2_22, AddWebResourceRequestedFilterWithRequestSourceKinds, 123),
+      SLOT(ICoreWebView2_22, RemoveWebResourceRequestedFilterWithRequestSourceKinds, 124),
 
       SLOT(ICoreWebView2Settings, get_IsScriptEnabled, 3),
       SLOT(ICoreWebView2Settings, put_IsScriptEnabled, 4),
@@ -403,6 +405,7 @@ TEST(WebView2Api, EveryInterfaceHasItsPublishedIdentifier) {
       IID_OF(ICoreWebView2_9, "4d7b2eab-9fdc-468d-b998-a9260b5ed651"),
       IID_OF(ICoreWebView2_10, "b1690564-6f5a-4983-8e48-31d1143fecdb"),
       IID_OF(ICoreWebView2_11, "0be78e56-c193-4051-b943-23b460c08bdb"),
+      IID_OF(ICoreWebView2_22, "db75dfc7-a857-4632-a398-6969dde26c0a"),
       IID_OF(ICoreWebView2ScriptDialogOpeningEventArgs, "7390bb70-abe0-4843-9529-f143b31b03d6"),
       IID_OF(ICoreWebView2DownloadStartingEventArgs, "e99bbe21-43e9-4544-a732-282764eafa60"),
       IID_OF(ICoreWebView2ContextMenuRequestedEventArgs, "a1d309ee-c03f-11eb-8529-0242ac130003"),
@@ -437,6 +440,7 @@ TEST(WebView2Api, ValuesHaveThePublishedLayout) {
   EXPECT_EQ(sizeof(wv::COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT), 4u);
   EXPECT_EQ(sizeof(wv::COREWEBVIEW2_SCRIPT_DIALOG_KIND), 4u);
   EXPECT_EQ(sizeof(wv::COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND), 4u);
+  EXPECT_EQ(sizeof(wv::COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS), 4u);
 }
 
 }  // namespace

@@ -306,6 +306,34 @@ describe('the window shell', () => {
   });
 });
 
+describe('the system shadow', () => {
+  // Wine draws no shadow (its desktop composes no frames) and cannot show the minimise
+  // animation; what it can show is how the window asks for both: a caption style whose frame is
+  // calculated away, with no sizing border, the composited frame extended into the client area,
+  // and still an undecorated window of exactly its client size.
+  test('comes from a caption style with its frame calculated away, and the frame extended into the window', async (t) => {
+    // Wine's trace names each call of its stub, with the window's handle.
+    const probe = new Probe({ env: { WINEDEBUG: 'fixme-all,fixme+dwmapi' } });
+    t.after(() => probe.stop());
+    const id = await probe.window();
+    const line = await probe.order('styles', /^styles /);
+    const styles = Object.fromEntries(line.slice(7).split(' ').map((pair) => pair.split('=')));
+    assert.deepEqual(
+      { popup: styles.popup, caption: styles.caption, sizing: styles.sizing, minimizebox: styles.minimizebox },
+      { popup: '1', caption: '1', sizing: '0', minimizebox: '1' });
+    assert.deepEqual({ outer: styles.outer, client: styles.client }, { outer: '1000x600', client: '1000x600' },
+      'the window is its client area');
+    const facts = await x11.describe(id);
+    assert.deepEqual(facts.frameExtents, [0, 0, 0, 0], 'the window manager drew no frame');
+    assert.equal(facts.motifDecorations, 0, '_MOTIF_WM_HINTS asks for no decorations');
+    const g = await x11.geometry(id);
+    assert.deepEqual({ width: g.width, height: g.height }, SIZE);
+    const calls = probe.proc.stderr.split('\n').filter((each) => each.includes('DwmExtendFrameIntoClientArea'));
+    assert.ok(calls.some((each) => each.includes(`(${styles.hwnd},`)),
+      `DwmExtendFrameIntoClientArea for the window ${styles.hwnd}: ${JSON.stringify(calls)}`);
+  });
+});
+
 describe('closing', () => {
   test('two close requests in a row close the window once, and the loop ends with status 0', async (t) => {
     const probe = new Probe();

@@ -2,6 +2,7 @@
 // its client area, taking orders from window_remote.exe (probe_orders.hpp) and printing one
 // line for each event on standard output. Its exit status is the event loop's.
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -75,6 +76,26 @@ void report(const platform::WindowQueries& window) {
   say("title " + window.title());
 }
 
+// The window's styles as the system has them, and its handle, which Wine's trace of the calls
+// made for it names.
+void report_styles(const platform::win32::Win32WindowShell& window) {
+  const auto style = static_cast<DWORD>(GetWindowLongPtrW(window.hwnd(), GWL_STYLE));
+  RECT outer{};
+  RECT client{};
+  GetWindowRect(window.hwnd(), &outer);
+  GetClientRect(window.hwnd(), &client);
+  char handle[32];
+  std::snprintf(handle, sizeof handle, "%016llX",
+                static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(window.hwnd())));
+  say(std::string("styles") + " popup=" + std::to_string((style & WS_POPUP) != 0) +
+      " caption=" + std::to_string((style & WS_CAPTION) == WS_CAPTION) +
+      " sizing=" + std::to_string((style & WS_THICKFRAME) != 0) +
+      " minimizebox=" + std::to_string((style & WS_MINIMIZEBOX) != 0) +
+      " outer=" + std::to_string(outer.right - outer.left) + "x" +
+      std::to_string(outer.bottom - outer.top) + " client=" + std::to_string(client.right) + "x" +
+      std::to_string(client.bottom) + " hwnd=" + handle);
+}
+
 void carry_out(WPARAM order) {
   platform::win32::Win32WindowShell* window = host.window;
   if (!window) return say("no window");
@@ -95,6 +116,8 @@ void carry_out(WPARAM order) {
       return say("drag: " + outcome(window->begin_move_drag()));
     case 7:
       return report(*window);
+    case 8:
+      return report_styles(*window);
     default:
       return say("unknown order");
   }

@@ -54,8 +54,8 @@ export function checkExe(exe, args = [], options = {}) {
 // window_probe.exe: Halvorine's window definition on the window shell, taking orders from
 // window_remote.exe and printing a line for each event.
 export class Probe {
-  constructor() {
-    this.proc = start(program('window_probe'));
+  constructor({ env } = {}) {
+    this.proc = start(program('window_probe'), [], env ? { env: { ...process.env, ...env } } : {});
   }
 
   lines() {

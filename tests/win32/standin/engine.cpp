@@ -139,6 +139,7 @@ void Engine::record_options(wv::ICoreWebView2EnvironmentOptions* options) {
       .word("allow_single_sign_on", FAILED(sso_result)
                                         ? "failed:" + hresult_text(sso_result)
                                         : std::string(single_sign_on ? "true" : "false"));
+  if (SUCCEEDED(arguments_result) && arguments) browser_arguments_ = arguments;
   for (LPWSTR text : {arguments, language, version}) CoTaskMemFree(text);
 }
 
@@ -355,13 +356,23 @@ void Engine::perform(const Step& step) {
   if (step.verb == "request") {
     auto context = wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT_FETCH;
     std::size_t next = 2;
-    if (next < a.size() && a[next] != "header") context = *context_from_name(a[next++]);
+    if (next < a.size() && a[next] != "header" && a[next] != "source")
+      context = *context_from_name(a[next++]);
+    RequestSource source = RequestSource::page;
+    if (next < a.size() && a[next] == "source") {
+      source = *request_source_from_name(a[next + 1]);
+      next += 2;
+    }
     std::vector<Header> headers;
     for (; next + 1 < a.size(); next += 2) {
       auto parsed = parse_headers(wide(a[next + 1]));
       headers.insert(headers.end(), parsed.begin(), parsed.end());
     }
-    webview->play_request(wide(a[0]), wide(a[1]), context, std::move(headers));
+    webview->play_request(wide(a[0]), wide(a[1]), context, source, std::move(headers));
+  } else if (step.verb == "frame-navigation") {
+    std::optional<wv::COREWEBVIEW2_WEB_ERROR_STATUS> failure;
+    if (a.size() == 3) failure = web_error_from_name(a[2]);
+    webview->play_frame_navigation(wide(a[0]), failure);
   } else if (step.verb == "message" || step.verb == "message-json") {
     webview->play_message(wide(a[0]), wide(a[1]), step.verb == "message-json");
   } else if (step.verb == "navigate") {

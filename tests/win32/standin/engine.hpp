@@ -47,6 +47,8 @@ class Engine {
   void browser_process_exited() { ++generation_; }
 
   const Scenario& scenario() const { return scenario_; }
+  // The switches the host gave the browser (environment options), as the engine reads them.
+  const std::wstring& browser_arguments() const { return browser_arguments_; }
   const std::string& script_result() const { return script_result_; }
   std::int64_t next_id() { return ++last_id_; }
   // How many times the host has called Navigate (or Reload), over all web views.
@@ -88,6 +90,7 @@ class Engine {
   std::array<int, static_cast<std::size_t>(Awaited::count)> awaited_{};
 
   std::string script_result_ = "null";
+  std::wstring browser_arguments_;
   std::int64_t last_id_ = 0;
   long long navigations_ = 0;
   unsigned generation_ = 1;

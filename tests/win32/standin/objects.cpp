@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cwctype>
 
 namespace standin {
 
@@ -40,6 +41,58 @@ bool wildcard_match(std::wstring_view pattern, std::wstring_view text) {
   }
   while (p < pattern.size() && pattern[p] == L'*') ++p;
   return p == pattern.size();
+}
+
+// Whether the engine's switches make `host` unresolvable: a --host-resolver-rules rule
+// "MAP <host> ~NOTFOUND" (or "MAP * ~NOTFOUND"). The rest of the switch's grammar is not modelled.
+bool host_unresolvable(const std::wstring& arguments, std::wstring_view host) {
+  static constexpr std::wstring_view kSwitch = L"--host-resolver-rules=";
+  std::size_t at = arguments.find(kSwitch);
+  if (at == std::wstring::npos) return false;
+  std::wstring_view rules = std::wstring_view(arguments).substr(at + kSwitch.size());
+  if (!rules.empty() && rules.front() == L'"') {
+    rules.remove_prefix(1);
+    rules = rules.substr(0, rules.find(L'"'));
+  } else {
+    rules = rules.substr(0, rules.find(L' '));
+  }
+  while (!rules.empty()) {
+    std::size_t comma = rules.find(L',');
+    std::wstring_view rule = rules.substr(0, comma);
+    rules = comma == std::wstring_view::npos ? std::wstring_view() : rules.substr(comma + 1);
+    while (!rule.empty() && rule.front() == L' ') rule.remove_prefix(1);
+    while (!rule.empty() && rule.back() == L' ') rule.remove_suffix(1);
+    for (std::wstring_view pattern : {host, std::wstring_view(L"*")}) {
+      if (rule == L"MAP " + std::wstring(pattern) + L" ~NOTFOUND") return true;
+    }
+  }
+  return false;
+}
+
+// The host of a URL, lower-cased; empty when it has none.
+std::wstring host_of(const std::wstring& uri) {
+  std::size_t start = uri.find(L"://");
+  if (start == std::wstring::npos) return {};
+  start += 3;
+  std::size_t end = uri.find_first_of(L"/?#", start);
+  std::wstring authority = uri.substr(start, end == std::wstring::npos ? end : end - start);
+  if (std::size_t at = authority.rfind(L'@'); at != std::wstring::npos) authority.erase(0, at + 1);
+  authority = authority.substr(0, authority.find(L':'));
+  for (wchar_t& c : authority) c = static_cast<wchar_t>(towlower(c));
+  return authority;
+}
+
+bool covers(wv::COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS sources, RequestSource source) {
+  switch (source) {
+    case RequestSource::page:
+    case RequestSource::frame:
+      return sources & wv::COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT;
+    case RequestSource::shared_worker:
+      return sources & wv::COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_SHARED_WORKER;
+    case RequestSource::service_worker:
+      return sources & wv::COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_SERVICE_WORKER;
+  }
+  return false;
 }
 
 HRESULT out_flag(BOOL value, BOOL* out) {
@@ -223,25 +276,38 @@ HRESULT WebView::admit(const char* method) {
   return S_OK;
 }
 
-bool WebView::intercepted(const std::wstring& uri,
-                          wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) const {
+bool WebView::intercepted(const std::wstring& uri, wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
+                          RequestSource source) const {
   for (const auto& filter : filters_) {
     bool context_matches =
         filter.context == wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL || filter.context == context;
-    if (context_matches && wildcard_match(filter.uri, uri)) return true;
+    bool source_matches =
+        filter.sources ? covers(*filter.sources, source) : source == RequestSource::page;
+    if (context_matches && source_matches && wildcard_match(filter.uri, uri)) return true;
   }
   return false;
+}
+
+void WebView::record_unintercepted(Line& line, const std::wstring& uri) {
+  // What no filter covers goes to the network, unless the engine cannot resolve its host.
+  line.flag("intercepted", false)
+      .word("network", host_unresolvable(engine().browser_arguments(), host_of(uri))
+                           ? "host-name-not-resolved"
+                           : "sent");
 }
 
 HRESULT WebView::QueryInterface(REFIID iid, void** out) {
   // A runtime older than the stand-in lacks the later interfaces, as such a runtime refuses them.
   static const GUID* const later[] = {
-      &wv::ICoreWebView2_2::iid,  &wv::ICoreWebView2_3::iid, &wv::ICoreWebView2_4::iid,
-      &wv::ICoreWebView2_5::iid,  &wv::ICoreWebView2_6::iid, &wv::ICoreWebView2_7::iid,
-      &wv::ICoreWebView2_8::iid,  &wv::ICoreWebView2_9::iid, &wv::ICoreWebView2_10::iid,
-      &wv::ICoreWebView2_11::iid,
+      &wv::ICoreWebView2_2::iid,  &wv::ICoreWebView2_3::iid,  &wv::ICoreWebView2_4::iid,
+      &wv::ICoreWebView2_5::iid,  &wv::ICoreWebView2_6::iid,  &wv::ICoreWebView2_7::iid,
+      &wv::ICoreWebView2_8::iid,  &wv::ICoreWebView2_9::iid,  &wv::ICoreWebView2_10::iid,
+      &wv::ICoreWebView2_11::iid, &wv::ICoreWebView2_12::iid, &wv::ICoreWebView2_13::iid,
+      &wv::ICoreWebView2_14::iid, &wv::ICoreWebView2_15::iid, &wv::ICoreWebView2_16::iid,
+      &wv::ICoreWebView2_17::iid, &wv::ICoreWebView2_18::iid, &wv::ICoreWebView2_19::iid,
+      &wv::ICoreWebView2_20::iid, &wv::ICoreWebView2_21::iid, &wv::ICoreWebView2_22::iid,
   };
-  for (int version = 2; version <= 11; ++version) {
+  for (int version = 2; version <= 22; ++version) {
     if (version > engine().scenario().newest_webview && IsEqualIID(iid, *later[version - 2])) {
       if (out) *out = nullptr;
       record_unknown_interface(object_name(), iid);
@@ -284,31 +350,41 @@ void WebView::begin_navigation(std::wstring uri, bool user_initiated) {
 }
 
 void WebView::load_document(std::wstring uri, std::int64_t navigation) {
-  for (const auto& failing : engine().scenario().failing_navigations) {
-    if (uri.starts_with(wide(failing.url_prefix))) {
-      complete_navigation(navigation, false, failing.status);
-      return;
-    }
-  }
   Ref<WebView> self(this);
-  auto commit = [self, uri, navigation] {
+  auto commit = [self, uri, navigation](std::optional<wv::COREWEBVIEW2_WEB_ERROR_STATUS> failure =
+                                            std::nullopt) {
     self->source_ = uri;
     self->document_ = navigation;
     Line("document")
         .number("navigation", navigation)
         .text("uri", uri)
-        .number("scripts", static_cast<long long>(self->scripts_.size()));
+        .number("scripts", static_cast<long long>(self->scripts_.size()))
+        .flag("error_page", failure.has_value());
     // The new document exists from here: the added scripts have run in it, its content has not.
-    auto args = make<ContentLoadingArgs>(navigation);
+    auto args = make<ContentLoadingArgs>(navigation, failure.has_value());
     Line("event ContentLoading")
         .number("navigation", navigation)
+        .flag("error_page", failure.has_value())
         .number("handlers", self->content_loading_.size());
     self->content_loading_.raise(
         "ContentLoading", [&](auto* handler) { return handler->Invoke(self.get(), args.get()); });
-    engine().post([self, navigation] {
-      self->complete_navigation(navigation, true, wv::COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
+    engine().post([self, navigation, failure] {
+      self->complete_navigation(navigation, !failure,
+                                failure.value_or(wv::COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN));
     });
   };
+  for (const auto& failing : engine().scenario().failing_navigations) {
+    if (uri.starts_with(wide(failing.url_prefix)) && !failing.spent) {
+      failing.spent = failing.once;
+      // With its built-in error page on, the engine shows that page under the failed address.
+      if (settings_->built_in_error_page) {
+        commit(failing.status);
+      } else {
+        complete_navigation(navigation, false, failing.status);
+      }
+      return;
+    }
+  }
   // about: documents are made up by the engine: nothing is requested for them.
   if (uri.starts_with(L"about:")) {
     commit();
@@ -317,14 +393,14 @@ void WebView::load_document(std::wstring uri, std::int64_t navigation) {
   auto context = wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT;
   if (intercepted(uri, context)) {
     deliver_request(make<Request>(engine().next_id(), L"GET", uri, std::vector<Header>{}), context,
-                    commit);
+                    [commit] { commit(); });
     return;
   }
-  Line("request")
-      .text("method", "GET")
-      .text("uri", uri)
-      .word("context", "document")
-      .flag("intercepted", false);
+  {
+    Line line("request");
+    line.text("method", "GET").text("uri", uri).word("context", "document");
+    record_unintercepted(line, uri);
+  }
   commit();
 }
 
@@ -369,19 +445,47 @@ void WebView::deliver_request(Ref<Request> request, wv::COREWEBVIEW2_WEB_RESOURC
 }
 
 void WebView::play_request(const std::wstring& method, const std::wstring& uri,
-                           wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
+                           wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT context, RequestSource source,
                            std::vector<Header> headers) {
   auto request = make<Request>(engine().next_id(), method, uri, std::move(headers));
-  if (!intercepted(uri, context)) {
-    Line("request")
-        .number("request", request->id())
+  if (!intercepted(uri, context, source)) {
+    Line line("request");
+    line.number("request", request->id())
         .text("method", method)
         .text("uri", uri)
         .word("context", context_name(context))
-        .flag("intercepted", false);
+        .word("source", request_source_name(source));
+    record_unintercepted(line, uri);
     return;
   }
   deliver_request(request, context, [] {});
+}
+
+void WebView::play_frame_navigation(const std::wstring& uri,
+                                    std::optional<wv::COREWEBVIEW2_WEB_ERROR_STATUS> failure) {
+  std::int64_t navigation = engine().next_id();
+  auto starting = make<NavigationStartingArgs>(uri, navigation, false);
+  Line("event FrameNavigationStarting")
+      .number("navigation", navigation)
+      .text("uri", uri)
+      .number("handlers", frame_navigation_starting_.size());
+  frame_navigation_starting_.raise("FrameNavigationStarting", [&](auto* handler) {
+    return handler->Invoke(this, starting.get());
+  });
+  if (starting->cancelled()) {
+    Line("navigation-cancelled").number("navigation", navigation);
+    failure = wv::COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED;
+  }
+  auto completed = make<NavigationCompletedArgs>(
+      navigation, !failure, failure.value_or(wv::COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN));
+  Line("event FrameNavigationCompleted")
+      .number("navigation", navigation)
+      .flag("success", !failure)
+      .word("status", web_error_name(failure.value_or(wv::COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN)))
+      .number("handlers", frame_navigation_completed_.size());
+  frame_navigation_completed_.raise("FrameNavigationCompleted", [&](auto* handler) {
+    return handler->Invoke(this, completed.get());
+  });
 }
 
 void WebView::play_message(const std::wstring& source, const std::wstring& message, bool as_json) {
@@ -397,6 +501,8 @@ void WebView::play_message(const std::wstring& source, const std::wstring& messa
       .number("handlers", web_message_received_.size());
   web_message_received_.raise("WebMessageReceived",
                               [&](auto* handler) { return handler->Invoke(this, args.get()); });
+  // What the host does from here on, it did after the engine's call.
+  Line("handlers-returned").word("event", "WebMessageReceived");
 }
 
 void WebView::play_new_window(const std::wstring& uri) {
@@ -539,6 +645,8 @@ HRESULT WebView::NavigateToString(LPCWSTR html) {
 
 STANDIN_EVENT(NavigationStarting, navigation_starting_)
 STANDIN_EVENT(NavigationCompleted, navigation_completed_)
+STANDIN_EVENT(FrameNavigationStarting, frame_navigation_starting_)
+STANDIN_EVENT(FrameNavigationCompleted, frame_navigation_completed_)
 STANDIN_EVENT(ContentLoading, content_loading_)
 STANDIN_EVENT(ProcessFailed, process_failed_)
 STANDIN_EVENT(WebMessageReceived, web_message_received_)
@@ -576,10 +684,14 @@ STANDIN_UNRAISED_EVENT(WebView, ICoreWebView2, SourceChanged,
                        wv::ICoreWebView2SourceChangedEventHandler)
 STANDIN_UNRAISED_EVENT(WebView, ICoreWebView2, HistoryChanged,
                        wv::ICoreWebView2HistoryChangedEventHandler)
-STANDIN_UNRAISED_EVENT(WebView, ICoreWebView2, FrameNavigationStarting,
-                       wv::ICoreWebView2NavigationStartingEventHandler)
-STANDIN_UNRAISED_EVENT(WebView, ICoreWebView2, FrameNavigationCompleted,
-                       wv::ICoreWebView2NavigationCompletedEventHandler)
+STANDIN_UNRAISED_EVENT(WebView, ICoreWebView2_12, StatusBarTextChanged,
+                       wv::ICoreWebView2StatusBarTextChangedEventHandler)
+STANDIN_UNRAISED_EVENT(WebView, ICoreWebView2_14, ServerCertificateErrorDetected,
+                       wv::ICoreWebView2ServerCertificateErrorDetectedEventHandler)
+STANDIN_UNRAISED_EVENT(WebView, ICoreWebView2_15, FaviconChanged,
+                       wv::ICoreWebView2FaviconChangedEventHandler)
+STANDIN_UNRAISED_EVENT(WebView, ICoreWebView2_18, LaunchingExternalUriScheme,
+                       wv::ICoreWebView2LaunchingExternalUriSchemeEventHandler)
 STANDIN_UNRAISED_EVENT(WebView, ICoreWebView2, WindowCloseRequested,
                        wv::ICoreWebView2WindowCloseRequestedEventHandler)
 STANDIN_UNRAISED_EVENT(WebView, ICoreWebView2_2, WebResourceResponseReceived,
@@ -786,7 +898,7 @@ HRESULT WebView::AddWebResourceRequestedFilter(
   if (HRESULT refused = admit(method); FAILED(refused)) return refused;
   if (!uri) return E_POINTER;
   Line(std::string("call ") + method).text("uri", uri).word("context", context_name(context));
-  filters_.push_back({uri, context});
+  filters_.push_back({uri, context, std::nullopt});
   return S_OK;
 }
 
@@ -797,7 +909,7 @@ HRESULT WebView::RemoveWebResourceRequestedFilter(
   if (!uri) return E_POINTER;
   Line(std::string("call ") + method).text("uri", uri).word("context", context_name(context));
   if (std::erase_if(filters_, [&](const Filter& filter) {
-        return filter.uri == uri && filter.context == context;
+        return filter.uri == uri && filter.context == context && !filter.sources;
       }) == 0) {
     fault("RemoveWebResourceRequestedFilter for a filter that was never added");
   }
@@ -867,6 +979,83 @@ HRESULT WebView::put_DefaultDownloadDialogMargin(POINT) {
 HRESULT WebView::CallDevToolsProtocolMethodForSession(
     LPCWSTR, LPCWSTR, LPCWSTR, wv::ICoreWebView2CallDevToolsProtocolMethodCompletedHandler*) {
   return unsupported("ICoreWebView2_11::CallDevToolsProtocolMethodForSession");
+}
+
+HRESULT WebView::get_StatusBarText(LPWSTR*) {
+  return unsupported("ICoreWebView2_12::get_StatusBarText");
+}
+HRESULT WebView::get_Profile(wv::ICoreWebView2Profile**) {
+  return unsupported("ICoreWebView2_13::get_Profile");
+}
+HRESULT WebView::ClearServerCertificateErrorActions(
+    wv::ICoreWebView2ClearServerCertificateErrorActionsCompletedHandler*) {
+  return unsupported("ICoreWebView2_14::ClearServerCertificateErrorActions");
+}
+HRESULT WebView::get_FaviconUri(LPWSTR*) { return unsupported("ICoreWebView2_15::get_FaviconUri"); }
+HRESULT WebView::GetFavicon(wv::COREWEBVIEW2_FAVICON_IMAGE_FORMAT,
+                            wv::ICoreWebView2GetFaviconCompletedHandler*) {
+  return unsupported("ICoreWebView2_15::GetFavicon");
+}
+HRESULT WebView::Print(wv::ICoreWebView2PrintSettings*, wv::ICoreWebView2PrintCompletedHandler*) {
+  return unsupported("ICoreWebView2_16::Print");
+}
+HRESULT WebView::ShowPrintUI(wv::COREWEBVIEW2_PRINT_DIALOG_KIND) {
+  return unsupported("ICoreWebView2_16::ShowPrintUI");
+}
+HRESULT WebView::PrintToPdfStream(wv::ICoreWebView2PrintSettings*,
+                                  wv::ICoreWebView2PrintToPdfStreamCompletedHandler*) {
+  return unsupported("ICoreWebView2_16::PrintToPdfStream");
+}
+HRESULT WebView::PostSharedBufferToScript(wv::ICoreWebView2SharedBuffer*,
+                                          wv::COREWEBVIEW2_SHARED_BUFFER_ACCESS, LPCWSTR) {
+  return unsupported("ICoreWebView2_17::PostSharedBufferToScript");
+}
+HRESULT WebView::get_MemoryUsageTargetLevel(wv::COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL*) {
+  return unsupported("ICoreWebView2_19::get_MemoryUsageTargetLevel");
+}
+HRESULT WebView::put_MemoryUsageTargetLevel(wv::COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL) {
+  return unsupported("ICoreWebView2_19::put_MemoryUsageTargetLevel");
+}
+HRESULT WebView::get_FrameId(UINT32*) { return unsupported("ICoreWebView2_20::get_FrameId"); }
+HRESULT WebView::ExecuteScriptWithResult(
+    LPCWSTR, wv::ICoreWebView2ExecuteScriptWithResultCompletedHandler*) {
+  return unsupported("ICoreWebView2_21::ExecuteScriptWithResult");
+}
+
+HRESULT WebView::AddWebResourceRequestedFilterWithRequestSourceKinds(
+    const LPCWSTR uri, const wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
+    const wv::COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS sources) {
+  static constexpr char method[] =
+      "ICoreWebView2_22::AddWebResourceRequestedFilterWithRequestSourceKinds";
+  if (HRESULT refused = admit(method); FAILED(refused)) return refused;
+  if (!uri) return E_POINTER;
+  Line(std::string("call ") + method)
+      .text("uri", uri)
+      .word("context", context_name(context))
+      .word("sources", sources == wv::COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL
+                           ? std::string("all")
+                           : std::to_string(static_cast<unsigned>(sources)));
+  // The reference: a mask of none is refused.
+  if (sources == wv::COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_NONE) return E_INVALIDARG;
+  filters_.push_back({uri, context, sources});
+  return S_OK;
+}
+
+HRESULT WebView::RemoveWebResourceRequestedFilterWithRequestSourceKinds(
+    const LPCWSTR uri, const wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
+    const wv::COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS sources) {
+  static constexpr char method[] =
+      "ICoreWebView2_22::RemoveWebResourceRequestedFilterWithRequestSourceKinds";
+  if (HRESULT refused = admit(method); FAILED(refused)) return refused;
+  if (!uri) return E_POINTER;
+  Line(std::string("call ") + method).text("uri", uri).word("context", context_name(context));
+  if (std::erase_if(filters_, [&](const Filter& filter) {
+        return filter.uri == uri && filter.context == context && filter.sources == sources;
+      }) == 0) {
+    fault("RemoveWebResourceRequestedFilterWithRequestSourceKinds for a filter never added");
+    return E_INVALIDARG;
+  }
+  return S_OK;
 }
 
 // ---- Controller --------------------------------------------------------------------------------

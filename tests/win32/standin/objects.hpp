@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,12 +79,16 @@ class Settings final : public Object<wv::ICoreWebView2Settings3, wv::ICoreWebVie
   unsigned generation_;
 };
 
-// The web view with every interface up to ICoreWebView2_11; a scenario's runtime may have
+// The web view with every interface up to ICoreWebView2_22; a scenario's runtime may have
 // fewer (QueryInterface then refuses the newer ones).
-class WebView final : public Object<wv::ICoreWebView2_11, wv::ICoreWebView2_10, wv::ICoreWebView2_9,
-                                    wv::ICoreWebView2_8, wv::ICoreWebView2_7, wv::ICoreWebView2_6,
-                                    wv::ICoreWebView2_5, wv::ICoreWebView2_4, wv::ICoreWebView2_3,
-                                    wv::ICoreWebView2_2, wv::ICoreWebView2> {
+class WebView final
+    : public Object<
+          wv::ICoreWebView2_22, wv::ICoreWebView2_21, wv::ICoreWebView2_20, wv::ICoreWebView2_19,
+          wv::ICoreWebView2_18, wv::ICoreWebView2_17, wv::ICoreWebView2_16, wv::ICoreWebView2_15,
+          wv::ICoreWebView2_14, wv::ICoreWebView2_13, wv::ICoreWebView2_12, wv::ICoreWebView2_11,
+          wv::ICoreWebView2_10, wv::ICoreWebView2_9, wv::ICoreWebView2_8, wv::ICoreWebView2_7,
+          wv::ICoreWebView2_6, wv::ICoreWebView2_5, wv::ICoreWebView2_4, wv::ICoreWebView2_3,
+          wv::ICoreWebView2_2, wv::ICoreWebView2> {
  public:
   WebView(unsigned generation, Ref<Environment> environment);
   const char* object_name() const override { return "ICoreWebView2"; }
@@ -95,7 +100,11 @@ class WebView final : public Object<wv::ICoreWebView2_11, wv::ICoreWebView2_10, 
   // What the scenario makes happen in the page and the engine.
   void begin_navigation(std::wstring uri, bool user_initiated);
   void play_request(const std::wstring& method, const std::wstring& uri,
-                    wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT context, std::vector<Header> headers);
+                    wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT context, RequestSource source,
+                    std::vector<Header> headers);
+  // A frame inside the page navigates to `uri`; it fails with `failure` when one is given.
+  void play_frame_navigation(const std::wstring& uri,
+                             std::optional<wv::COREWEBVIEW2_WEB_ERROR_STATUS> failure);
   void play_message(const std::wstring& source, const std::wstring& message, bool as_json);
   void play_new_window(const std::wstring& uri);
   void play_process_failure(wv::COREWEBVIEW2_PROCESS_FAILED_KIND kind);
@@ -278,10 +287,61 @@ class WebView final : public Object<wv::ICoreWebView2_11, wv::ICoreWebView2_10, 
                            EventRegistrationToken* token) override;
   HRESULT STDMETHODCALLTYPE remove_ContextMenuRequested(EventRegistrationToken token) override;
 
+  // ICoreWebView2_12 to ICoreWebView2_22.
+  HRESULT STDMETHODCALLTYPE
+  add_StatusBarTextChanged(wv::ICoreWebView2StatusBarTextChangedEventHandler* handler,
+                           EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_StatusBarTextChanged(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE get_StatusBarText(LPWSTR* text) override;
+  HRESULT STDMETHODCALLTYPE get_Profile(wv::ICoreWebView2Profile** profile) override;
+  HRESULT STDMETHODCALLTYPE add_ServerCertificateErrorDetected(
+      wv::ICoreWebView2ServerCertificateErrorDetectedEventHandler* handler,
+      EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE
+  remove_ServerCertificateErrorDetected(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE ClearServerCertificateErrorActions(
+      wv::ICoreWebView2ClearServerCertificateErrorActionsCompletedHandler* handler) override;
+  HRESULT STDMETHODCALLTYPE add_FaviconChanged(wv::ICoreWebView2FaviconChangedEventHandler* handler,
+                                               EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_FaviconChanged(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE get_FaviconUri(LPWSTR* uri) override;
+  HRESULT STDMETHODCALLTYPE
+  GetFavicon(wv::COREWEBVIEW2_FAVICON_IMAGE_FORMAT format,
+             wv::ICoreWebView2GetFaviconCompletedHandler* handler) override;
+  HRESULT STDMETHODCALLTYPE Print(wv::ICoreWebView2PrintSettings* settings,
+                                  wv::ICoreWebView2PrintCompletedHandler* handler) override;
+  HRESULT STDMETHODCALLTYPE ShowPrintUI(wv::COREWEBVIEW2_PRINT_DIALOG_KIND kind) override;
+  HRESULT STDMETHODCALLTYPE
+  PrintToPdfStream(wv::ICoreWebView2PrintSettings* settings,
+                   wv::ICoreWebView2PrintToPdfStreamCompletedHandler* handler) override;
+  HRESULT STDMETHODCALLTYPE PostSharedBufferToScript(wv::ICoreWebView2SharedBuffer* buffer,
+                                                     wv::COREWEBVIEW2_SHARED_BUFFER_ACCESS access,
+                                                     LPCWSTR additional_data) override;
+  HRESULT STDMETHODCALLTYPE
+  add_LaunchingExternalUriScheme(wv::ICoreWebView2LaunchingExternalUriSchemeEventHandler* handler,
+                                 EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE
+  remove_LaunchingExternalUriScheme(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE
+  get_MemoryUsageTargetLevel(wv::COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL* level) override;
+  HRESULT STDMETHODCALLTYPE
+  put_MemoryUsageTargetLevel(wv::COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL level) override;
+  HRESULT STDMETHODCALLTYPE get_FrameId(UINT32* id) override;
+  HRESULT STDMETHODCALLTYPE ExecuteScriptWithResult(
+      LPCWSTR script, wv::ICoreWebView2ExecuteScriptWithResultCompletedHandler* handler) override;
+  HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilterWithRequestSourceKinds(
+      const LPCWSTR uri, const wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
+      const wv::COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS sources) override;
+  HRESULT STDMETHODCALLTYPE RemoveWebResourceRequestedFilterWithRequestSourceKinds(
+      const LPCWSTR uri, const wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
+      const wv::COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS sources) override;
+
  private:
   struct Filter {
     std::wstring uri;
     wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT context;
+    // The older form's filters (none) cover the main frame and frames of its origin only.
+    std::optional<wv::COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS> sources;
   };
   struct Script {
     std::wstring id;
@@ -290,7 +350,10 @@ class WebView final : public Object<wv::ICoreWebView2_11, wv::ICoreWebView2_10, 
   };
 
   HRESULT admit(const char* method);
-  bool intercepted(const std::wstring& uri, wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) const;
+  bool intercepted(const std::wstring& uri, wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
+                   RequestSource source = RequestSource::page) const;
+  // Records a request that no filter covered, and whether it reaches the network.
+  void record_unintercepted(Line& line, const std::wstring& uri);
   // Asks the host for the response and records it; `then` runs once it is known.
   void deliver_request(Ref<Request> request, wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
                        std::function<void()> then);
@@ -307,6 +370,8 @@ class WebView final : public Object<wv::ICoreWebView2_11, wv::ICoreWebView2_10, 
   std::vector<Script> scripts_;
   Event<wv::ICoreWebView2NavigationStartingEventHandler> navigation_starting_;
   Event<wv::ICoreWebView2NavigationCompletedEventHandler> navigation_completed_;
+  Event<wv::ICoreWebView2NavigationStartingEventHandler> frame_navigation_starting_;
+  Event<wv::ICoreWebView2NavigationCompletedEventHandler> frame_navigation_completed_;
   Event<wv::ICoreWebView2ContentLoadingEventHandler> content_loading_;
   Event<wv::ICoreWebView2ProcessFailedEventHandler> process_failed_;
   Event<wv::ICoreWebView2WebMessageReceivedEventHandler> web_message_received_;

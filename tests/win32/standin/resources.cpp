@@ -362,7 +362,7 @@ HRESULT NavigationStartingArgs::get_NavigationId(UINT64* id) {
 
 HRESULT ContentLoadingArgs::get_IsErrorPage(BOOL* error_page) {
   if (!error_page) return E_POINTER;
-  *error_page = FALSE;
+  *error_page = error_page_ ? TRUE : FALSE;
   return S_OK;
 }
 

@@ -187,15 +187,17 @@ class NavigationStartingArgs final : public Object<wv::ICoreWebView2NavigationSt
 
 class ContentLoadingArgs final : public Object<wv::ICoreWebView2ContentLoadingEventArgs> {
  public:
-  explicit ContentLoadingArgs(std::int64_t navigation) : navigation_(navigation) {}
+  ContentLoadingArgs(std::int64_t navigation, bool error_page)
+      : navigation_(navigation), error_page_(error_page) {}
   const char* object_name() const override { return "ICoreWebView2ContentLoadingEventArgs"; }
 
-  // The stand-in commits documents only for navigations that succeed: never an error page.
+  // The engine's own error page, shown for a navigation that failed.
   HRESULT STDMETHODCALLTYPE get_IsErrorPage(BOOL* error_page) override;
   HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override;
 
  private:
   std::int64_t navigation_;
+  bool error_page_;
 };
 
 class NavigationCompletedArgs final : public Object<wv::ICoreWebView2NavigationCompletedEventArgs> {

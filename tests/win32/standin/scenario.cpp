@@ -74,7 +74,7 @@ constexpr NameTable<wv::COREWEBVIEW2_PROCESS_FAILED_KIND, 10> process_failure_na
     {"unknown-process-exited", wv::COREWEBVIEW2_PROCESS_FAILED_KIND_UNKNOWN_PROCESS_EXITED},
 }};
 
-constexpr NameTable<wv::COREWEBVIEW2_WEB_ERROR_STATUS, 17> web_error_names{{
+constexpr NameTable<wv::COREWEBVIEW2_WEB_ERROR_STATUS, 19> web_error_names{{
     {"unknown", wv::COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN},
     {"certificate-common-name-is-incorrect",
      wv::COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_COMMON_NAME_IS_INCORRECT},
@@ -95,6 +95,10 @@ constexpr NameTable<wv::COREWEBVIEW2_WEB_ERROR_STATUS, 17> web_error_names{{
     {"operation-canceled", wv::COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED},
     {"redirect-failed", wv::COREWEBVIEW2_WEB_ERROR_STATUS_REDIRECT_FAILED},
     {"unexpected-error", wv::COREWEBVIEW2_WEB_ERROR_STATUS_UNEXPECTED_ERROR},
+    {"valid-authentication-credentials-required",
+     wv::COREWEBVIEW2_WEB_ERROR_STATUS_VALID_AUTHENTICATION_CREDENTIALS_REQUIRED},
+    {"valid-proxy-authentication-required",
+     wv::COREWEBVIEW2_WEB_ERROR_STATUS_VALID_PROXY_AUTHENTICATION_REQUIRED},
 }};
 
 template <typename Value, std::size_t N>
@@ -240,7 +244,7 @@ struct StepRule {
 };
 
 // The words each step takes after its verb.
-constexpr std::array<StepRule, 15> step_rules{{
+constexpr std::array<StepRule, 16> step_rules{{
     {"await", 1, 2},
     {"await-file", 1, 2},
     {"wait", 1, 1},
@@ -256,6 +260,7 @@ constexpr std::array<StepRule, 15> step_rules{{
     {"script-dialog", 3, 4},
     {"download", 1, 1},
     {"context-menu", 1, 64},
+    {"frame-navigation", 1, 3},
 }};
 
 // Checks the words of a step beyond their number; empty when they are fine.
@@ -270,14 +275,22 @@ std::string check_step(const Step& step) {
     if (!milliseconds_from_text(a[0])) return "bad milliseconds: " + a[0];
   } else if (step.verb == "request") {
     std::size_t next = 2;
-    if (next < a.size() && a[next] != "header") {
+    if (next < a.size() && a[next] != "header" && a[next] != "source") {
       if (!context_from_name(a[next])) return "unknown resource context: " + a[next];
       ++next;
+    }
+    if (next < a.size() && a[next] == "source") {
+      if (next + 1 >= a.size() || !request_source_from_name(a[next + 1]))
+        return "expected source page|frame|shared-worker|service-worker";
+      next += 2;
     }
     for (; next < a.size(); next += 2) {
       if (a[next] != "header" || next + 1 >= a.size()) return "expected header \"Name: value\"";
       if (a[next + 1].find(':') == std::string::npos) return "a header needs a colon";
     }
+  } else if (step.verb == "frame-navigation") {
+    if (a.size() == 2 || (a.size() == 3 && (a[1] != "fail" || !web_error_from_name(a[2]))))
+      return "expected frame-navigation <url> [fail <status>]";
   } else if (step.verb == "process-failed") {
     if (!process_failure_from_name(a[0])) return "unknown process failure: " + a[0];
   } else if (step.verb == "script-dialog") {
@@ -305,10 +318,10 @@ std::string apply_setup(const std::vector<std::string>& w, Scenario& scenario) {
     scenario.controller_fails = *result;
     return {};
   }
-  if (w[0] == "navigation" && w.size() == 4 && w[2] == "fail") {
+  if (w[0] == "navigation" && w.size() == 4 && (w[2] == "fail" || w[2] == "fail-once")) {
     auto status = web_error_from_name(w[3]);
     if (!status) return "unknown web error status: " + w[3];
-    scenario.failing_navigations.push_back({w[1], *status});
+    scenario.failing_navigations.push_back({w[1], *status, w[2] == "fail-once"});
     return {};
   }
   if (w[0] == "runtime" && w.size() == 2 && w[1].starts_with("ICoreWebView2")) {
@@ -316,15 +329,15 @@ std::string apply_setup(const std::vector<std::string>& w, Scenario& scenario) {
     int newest = 1;
     if (!version.empty()) {
       auto number = milliseconds_from_text(version.substr(version.front() == '_' ? 1 : 0));
-      if (version.front() != '_' || !number || *number < 2 || *number > 11)
-        return "expected runtime ICoreWebView2 or ICoreWebView2_2 ... ICoreWebView2_11";
+      if (version.front() != '_' || !number || *number < 2 || *number > 22)
+        return "expected runtime ICoreWebView2 or ICoreWebView2_2 ... ICoreWebView2_22";
       newest = static_cast<int>(*number);
     }
     scenario.newest_webview = newest;
     return {};
   }
   return "expected: environment fail|fail-later <hresult>, controller fail <hresult>, "
-         "navigation <url-prefix> fail <status>, runtime <newest web view interface>";
+         "navigation <url-prefix> fail|fail-once <status>, runtime <newest web view interface>";
 }
 
 }  // namespace
@@ -367,6 +380,20 @@ std::expected<Scenario, std::string> parse_scenario(std::string_view text) {
     scenario.steps.push_back(std::move(step));
   }
   return scenario;
+}
+
+constexpr NameTable<RequestSource, 4> request_source_names{{
+    {"page", RequestSource::page},
+    {"frame", RequestSource::frame},
+    {"shared-worker", RequestSource::shared_worker},
+    {"service-worker", RequestSource::service_worker},
+}};
+
+std::optional<RequestSource> request_source_from_name(std::string_view name) {
+  return from_name(request_source_names, name);
+}
+std::string_view request_source_name(RequestSource source) {
+  return to_name(request_source_names, source);
 }
 
 std::optional<Awaited> awaited_from_name(std::string_view name) {

@@ -39,6 +39,9 @@ struct Step {
 struct NavigationFailure {
   std::string url_prefix;
   wv::COREWEBVIEW2_WEB_ERROR_STATUS status;
+  // `fail-once`: only the first such navigation fails.
+  bool once = false;
+  mutable bool spent = false;
 };
 
 struct Scenario {
@@ -48,9 +51,9 @@ struct Scenario {
   std::optional<HRESULT> environment_fails_later;
   std::optional<HRESULT> controller_fails;
   std::vector<NavigationFailure> failing_navigations;
-  // The newest web view interface the runtime has: 1 for ICoreWebView2 only, up to 11 for
-  // ICoreWebView2_11 (all the stand-in implements).
-  int newest_webview = 11;
+  // The newest web view interface the runtime has: 1 for ICoreWebView2 only, up to 22 for
+  // ICoreWebView2_22 (all the stand-in implements).
+  int newest_webview = 22;
   std::vector<Step> steps;
 };
 
@@ -78,6 +81,11 @@ std::string_view menu_item_kind_name(wv::COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND kin
 std::optional<std::pair<std::string, wv::COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND>> menu_item_from_text(
     std::string_view text);
 std::optional<HRESULT> hresult_from_text(std::string_view text);
+// Who sends a request, as a scenario names it: `page` (the main frame, or a frame of its
+// origin), `frame` (a frame of another origin), `shared-worker`, `service-worker`.
+enum class RequestSource { page, frame, shared_worker, service_worker };
+std::optional<RequestSource> request_source_from_name(std::string_view name);
+std::string_view request_source_name(RequestSource source);
 std::optional<unsigned> milliseconds_from_text(std::string_view text);
 
 }  // namespace standin

@@ -52,10 +52,11 @@ TEST(StandInScenario, TheRuntimeHasEveryInterfaceUnlessAScenarioSaysWhichIsItsNe
     const char* text;
     int newest;
   } cases[] = {
-      {"", 11},
+      {"", 22},
       {"runtime ICoreWebView2", 1},
       {"runtime ICoreWebView2_3", 3},
       {"runtime ICoreWebView2_11", 11},
+      {"runtime ICoreWebView2_22", 22},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -71,6 +72,7 @@ TEST(StandInScenario, SetupLinesChangeTheAnswersAndAddNoStep) {
       "environment fail 0x80070002\n"
       "controller fail 0x80004004\r\n"
       "navigation https://app.example/ fail host-name-not-resolved\n"
+      "navigation https://other.example/ fail-once timeout\n"
       "\n"
       "# only a comment\n"
       "close-parent\n");
@@ -78,12 +80,15 @@ TEST(StandInScenario, SetupLinesChangeTheAnswersAndAddNoStep) {
   EXPECT_EQ(scenario->environment_fails_at_once, HRESULT(0x80070002));
   EXPECT_FALSE(scenario->environment_fails_later);
   EXPECT_EQ(scenario->controller_fails, HRESULT(0x80004004));
-  ASSERT_EQ(scenario->failing_navigations.size(), 1u);
+  ASSERT_EQ(scenario->failing_navigations.size(), 2u);
   EXPECT_EQ(scenario->failing_navigations[0].url_prefix, "https://app.example/");
   EXPECT_EQ(scenario->failing_navigations[0].status,
             wv::COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED);
+  EXPECT_FALSE(scenario->failing_navigations[0].once);
+  EXPECT_EQ(scenario->failing_navigations[1].status, wv::COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT);
+  EXPECT_TRUE(scenario->failing_navigations[1].once);
   ASSERT_EQ(scenario->steps.size(), 1u);
-  EXPECT_EQ(scenario->steps[0].line, 6);
+  EXPECT_EQ(scenario->steps[0].line, 7);
 }
 
 struct ErrorCase {
@@ -110,10 +115,14 @@ TEST(StandInScenario, RefusesWhatItCannotPlayAndNamesTheLine) {
       {"context-menu cut :submenu", "scenario line 1: bad menu item: :submenu"},
       {"context-menu cut copy:separator", "scenario line 1: bad menu item: copy:separator"},
       {"context-menu more:flyout", "scenario line 1: bad menu item: more:flyout"},
-      {"runtime ICoreWebView2_12",
-       "scenario line 1: expected runtime ICoreWebView2 or ICoreWebView2_2 ... ICoreWebView2_11"},
+      {"runtime ICoreWebView2_23",
+       "scenario line 1: expected runtime ICoreWebView2 or ICoreWebView2_2 ... ICoreWebView2_22"},
       {"runtime ICoreWebView2_1",
-       "scenario line 1: expected runtime ICoreWebView2 or ICoreWebView2_2 ... ICoreWebView2_11"},
+       "scenario line 1: expected runtime ICoreWebView2 or ICoreWebView2_2 ... ICoreWebView2_22"},
+      {"request GET http://a/ fetch source elsewhere",
+       "scenario line 1: expected source page|frame|shared-worker|service-worker"},
+      {"frame-navigation https://a/ fail slowly",
+       "scenario line 1: expected frame-navigation <url> [fail <status>]"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
