@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "com_object_win32.hpp"
 #include "text_win32.hpp"
 #include "webview_runtime_search.hpp"
 
@@ -124,41 +125,15 @@ std::optional<InstalledRuntime>& installed_runtime() {
   return runtime;
 }
 
-HRESULT copy_out(const std::wstring& text, LPWSTR* out) {
-  if (!out) return E_POINTER;
-  const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
-  *out = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
-  if (!*out) return E_OUTOFMEMORY;
-  std::memcpy(*out, text.c_str(), bytes);
-  return S_OK;
-}
-
 // The program's options with the arguments given from outside after its own, as the loader
 // appends them; everything else is read from the program's options.
-class WithAddedArguments final : public wv::ICoreWebView2EnvironmentOptions {
+class WithAddedArguments final : public ComObject<wv::ICoreWebView2EnvironmentOptions> {
  public:
   WithAddedArguments(wv::ICoreWebView2EnvironmentOptions* ours, std::wstring added)
       : ours_(ours), added_(std::move(added)) {
     if (ours_) ours_->AddRef();
   }
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (IsEqualIID(iid, IID_IUnknown) ||
-        IsEqualIID(iid, wv::ICoreWebView2EnvironmentOptions::iid)) {
-      *out = static_cast<wv::ICoreWebView2EnvironmentOptions*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
   HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override {
     std::wstring own;
     if (ours_) {
@@ -193,12 +168,11 @@ class WithAddedArguments final : public wv::ICoreWebView2EnvironmentOptions {
   }
 
  private:
-  ~WithAddedArguments() {
+  ~WithAddedArguments() override {
     if (ours_) ours_->Release();
   }
   wv::ICoreWebView2EnvironmentOptions* ours_;
   std::wstring added_;
-  ULONG references_ = 1;
 };
 
 // The loader's export, made of the runtime's entry point. The browser folder is the search's

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 
+#include "com_object_win32.hpp"
 #include "content_rules.hpp"
 #include "local_origin.hpp"
 #include "page_scripts.hpp"
@@ -14,6 +15,7 @@
 #include "profile.hpp"
 #include "script_dialog_win32.hpp"
 #include "text_win32.hpp"
+#include "webview_runtime_search.hpp"
 
 namespace platform::win32 {
 
@@ -33,7 +35,7 @@ struct InvokeOf<HRESULT (Interface::*)(A, B)> {
 
 // A completion or event handler of ours: the engine calls Invoke, which calls a function.
 template <typename Interface>
-class Handler final : public Interface {
+class Handler final : public ComObject<Interface> {
   using First = typename InvokeOf<decltype(&Interface::Invoke)>::First;
   using Second = typename InvokeOf<decltype(&Interface::Invoke)>::Second;
 
@@ -41,22 +43,6 @@ class Handler final : public Interface {
   using Function = std::function<HRESULT(First, Second)>;
   explicit Handler(Function function) : function_(std::move(function)) {}
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, Interface::iid)) {
-      *out = static_cast<Interface*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
   HRESULT STDMETHODCALLTYPE Invoke(First first, Second second) override {
     // Nothing may unwind into the engine: what we cannot handle ends the program here.
     try {
@@ -70,7 +56,6 @@ class Handler final : public Interface {
 
  private:
   Function function_;
-  ULONG references_ = 1;
 };
 
 template <typename Interface>
@@ -80,27 +65,10 @@ ComPtr<Interface> make_handler(typename Handler<Interface>::Function function) {
 
 // The engine's options for a new environment: only what the definition asks beyond the
 // defaults. The engine reads them while it makes the environment.
-class EnvironmentOptions final : public wv::ICoreWebView2EnvironmentOptions {
+class EnvironmentOptions final : public ComObject<wv::ICoreWebView2EnvironmentOptions> {
  public:
   explicit EnvironmentOptions(std::wstring arguments) : arguments_(std::move(arguments)) {}
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (IsEqualIID(iid, IID_IUnknown) ||
-        IsEqualIID(iid, wv::ICoreWebView2EnvironmentOptions::iid)) {
-      *out = static_cast<wv::ICoreWebView2EnvironmentOptions*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
   HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override {
     return copy_out(arguments_, value);
   }
@@ -112,7 +80,7 @@ class EnvironmentOptions final : public wv::ICoreWebView2EnvironmentOptions {
   HRESULT STDMETHODCALLTYPE put_Language(LPCWSTR) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_TargetCompatibleBrowserVersion(LPWSTR* value) override {
     // The oldest runtime whose interfaces we rely on.
-    return copy_out(L"86.0.616.0", value);
+    return copy_out(to_utf16(detail::webview_runtime::kOldestUsable.text()).value_or(L""), value);
   }
   HRESULT STDMETHODCALLTYPE put_TargetCompatibleBrowserVersion(LPCWSTR) override {
     return E_NOTIMPL;
@@ -127,16 +95,7 @@ class EnvironmentOptions final : public wv::ICoreWebView2EnvironmentOptions {
   }
 
  private:
-  static HRESULT copy_out(const std::wstring& text, LPWSTR* out) {
-    if (!out) return E_POINTER;
-    const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
-    *out = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
-    if (!*out) return E_OUTOFMEMORY;
-    std::memcpy(*out, text.c_str(), bytes);
-    return S_OK;
-  }
   std::wstring arguments_;
-  ULONG references_ = 1;
 };
 
 // ---- Small helpers ----------------------------------------------------------------------------
