@@ -7,7 +7,7 @@
 // Exit status 0 when the shortcut was read, 1 when it could not be, 2 on misuse.
 
 #include <windows.h>
-
+// The other system headers need windows.h first.
 #include <objbase.h>
 #include <propkey.h>
 #include <propvarutil.h>
