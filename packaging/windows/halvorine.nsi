@@ -33,9 +33,10 @@ SetDateSave off
 !define WEBVIEW2_CLIENT "{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
 !define WEBVIEW2_PAGE "https://developer.microsoft.com/microsoft-edge/webview2/"
 
-; Exit codes besides NSIS's own (0 installed, 1 cancelled by the user, 2 failed): the WebView2
-; Runtime is missing and a silent install could not install it. Nothing was installed then.
-!define EXIT_RUNTIME_MISSING 3
+; Exit codes besides NSIS's own (0 installed, 1 cancelled by the user, 2 failed). Nothing was
+; changed when a silent install ends with one of them.
+!define EXIT_RUNTIME_MISSING 3   ; the WebView2 Runtime is missing and could not be installed
+!define EXIT_PROGRAM_RUNNING 4   ; the installed version is running
 
 Name "${NAME}"
 Caption "${NAME} ${VERSION} Setup"
@@ -102,10 +103,34 @@ Function OfferRuntimePage
   Pop $0
 FunctionEnd
 
+; An upgrade cannot replace a program that runs, and its uninstaller would leave it half
+; removed: wait for the user to close it. Windows refuses to open a running program's file for
+; writing.
+Function WaitUntilNotRunning
+  ${If} ${FileExists} "$Previous\${EXE}"
+    retry:
+    ClearErrors
+    FileOpen $0 "$Previous\${EXE}" a
+    ${If} ${Errors}
+      ${If} ${Silent}
+        SetErrorLevel ${EXIT_PROGRAM_RUNNING}
+        Quit
+      ${EndIf}
+      MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "${NAME} is running. Close it, then choose Retry." IDRETRY retry
+      SetErrorLevel 1
+      Quit
+    ${EndIf}
+    FileClose $0
+  ${EndIf}
+FunctionEnd
+
 Function .onInit
   SetShellVarContext current
   StrCpy $RuntimeWanted 0
   ReadRegStr $Previous HKCU "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $Previous != ""
+    Call WaitUntilNotRunning
+  ${EndIf}
 
   Call RuntimeVersion
   Pop $0

@@ -21,6 +21,7 @@ const UNINSTALL_KEY = `${UNINSTALL_ROOT}\\${APP_ID}`;
 const RUNTIME_CLIENT = 'Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}';
 const DOWNLOAD_PAGE = 'https://developer.microsoft.com/microsoft-edge/webview2/';
 const EXIT_RUNTIME_MISSING = 3;
+const EXIT_PROGRAM_RUNNING = 4;
 
 const installers = {
   product: env.HALVORINE_INSTALLER,
@@ -425,6 +426,33 @@ describe('the Windows installer', () => {
       const entries = (await prefix.reg('query', UNINSTALL_ROOT)).split(/\r?\n/).filter((line) => line.startsWith('HKEY_'));
       assert.deepEqual(entries.filter((line) => line.endsWith(`\\${APP_ID}`)), [UNINSTALL_KEY.replace(/^HKCU/, 'HKEY_CURRENT_USER')]);
       assert.deepEqual(readdirSync(join(prefix.unix(prefix.shortcut), '..')).filter((name) => name.endsWith('.lnk')), [`${NAME}.lnk`]);
+    });
+  });
+
+  test('an upgrade while the installed program runs changes nothing and says so, and goes ahead once it has ended', async () => {
+    await withPrefix('running', async (prefix) => {
+      await prefix.runtime(INSTALLED_RUNTIME);
+      assert.equal((await prefix.run(installers.distributed, ['/S'])).code, 0);
+      const go = join(prefix.folder, 'go');
+      writeFileSync(join(prefix.folder, 'run.scenario'), `await navigation-completed\nawait-file ${windowsPath(go)}\nclose-parent\n`);
+      const app = prefix.start(`${prefix.programs}\\halvorine.exe`, [], {
+        HALVORINE_STANDIN_SCENARIO: windowsPath(join(prefix.folder, 'run.scenario')),
+        HALVORINE_STANDIN_LOG: windowsPath(join(prefix.folder, 'standin.record')),
+      });
+      try {
+        await waitFor('the installed program\'s window', async () => {
+          if (!app.running) throw new GiveUp(`it ended\n${app.describe()}`);
+          return (await x11.windowsTitled(TITLE, { visible: true })).length === 1;
+        }, { timeoutMs: 60000, intervalMs: 100 });
+        assert.equal((await prefix.run(installers.product, ['/S'])).code, EXIT_PROGRAM_RUNNING);
+        await assertInstalled(prefix, { files: DISTRIBUTED_FILES });
+        writeFileSync(go, '');
+        assert.equal((await app.waitExit(30000))?.code, 0, app.describe());
+      } finally {
+        await app.stop();
+      }
+      assert.equal((await prefix.run(installers.product, ['/S'])).code, 0);
+      await assertInstalled(prefix);
     });
   });
 
