@@ -222,8 +222,12 @@ describe('the Windows installer', () => {
     await withPrefix('install', async (prefix) => {
       await prefix.runtime(INSTALLED_RUNTIME);
       const before = tree(prefix);
-      const result = await prefix.run(installers.product, ['/S']);
+      // Wine's trace of the shortcut's property store: the installer sets a property on it and
+      // commits it (the trace does not show which; the shortcut's own answer is below).
+      const result = await prefix.run(installers.product, ['/S'], { extraEnv: { WINEDEBUG: '-all,fixme+shell' } });
       assert.equal(result.code, 0, result.stderr);
+      const traced = result.stderr.split('\n').map((line) => /fixme:shell:(propertystore_\w+)/.exec(line)?.[1]).filter(Boolean);
+      assert.deepEqual(traced, ['propertystore_SetValue', 'propertystore_Commit']);
       await assertInstalled(prefix);
       // This user's alone: nothing machine-wide.
       const machineWide = `HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\${APP_ID}`;
@@ -281,9 +285,11 @@ describe('the Windows installer', () => {
       const idCalls = launcher.stderr.split('\n').filter((line) => line.includes('SetCurrentProcessExplicitAppUserModelID'));
       assert.deepEqual(idCalls.map((line) => line.replace(/^[0-9a-f]+:/, '').trim()),
         [`fixme:shcore:SetCurrentProcessExplicitAppUserModelID L"${APP_ID}": stub`]);
-      // Wine keeps no application id on a shortcut: it answers E_NOTIMPL where Windows reads one.
-      assert.deepEqual({ app_id: (await shortcut(prefix)).app_id, result: (await shortcut(prefix)).app_id_result },
-        { app_id: null, result: '0x80004001' });
+      // Wine 8 keeps no application id on a shortcut: it answers E_NOTIMPL where Windows reads
+      // one. A shell that keeps it must give back the program's.
+      const link = await shortcut(prefix);
+      if (link.app_id === null) assert.equal(link.app_id_result, '0x80004001');
+      else assert.equal(link.app_id, APP_ID);
     });
   });
 
