@@ -1,6 +1,7 @@
 #include "backend_win32.hpp"
 
 #include <objbase.h>
+#include <shobjidl.h>
 
 #include <cstdio>
 
@@ -270,7 +271,12 @@ void Win32Backend::quit(int status) {
 
 namespace platform::detail {
 
-Result<std::unique_ptr<Backend>> make_backend(Host& host, const AppConfiguration&) {
+Result<std::unique_ptr<Backend>> make_backend(Host& host, const AppConfiguration& config) {
+  // The taskbar groups windows by this id, and the installer's Start-menu shortcut carries the
+  // same one: the running program, a button pinned from it and the shortcut are one program.
+  // It must be set before the first window; without it the program still runs.
+  if (auto id = win32::to_utf16(config.identifier); id && !id->empty())
+    SetCurrentProcessExplicitAppUserModelID(id->c_str());
   // The web view engine and the shell's open operation want a single-threaded apartment on the
   // thread that runs the loop. It stays for the life of the process.
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);

@@ -4,7 +4,8 @@
 //   dialog_remote show                   one JSON line per visible dialog: its title, the texts
 //                                        of its controls, its owner's title and whether the
 //                                        owner's thread still answers messages
-//   dialog_remote answer ok|cancel [F]   presses that button of the one dialog shown, after
+//   dialog_remote answer ok|cancel|yes|no [F]
+//                                        presses that button of the one dialog shown, after
 //                                        typing the UTF-8 text of file F into its edit field
 //
 // Exit status 0 when done, 1 when there is no dialog (or more than one) to answer, 2 on misuse.
@@ -114,7 +115,7 @@ int answer(const std::string& button, const char* text_file) {
     SendMessageTimeoutW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
                         SMTO_ABORTIFHUNG, 2000, nullptr);
   }
-  const int id = button == "ok" ? IDOK : IDCANCEL;
+  const int id = button == "ok" ? IDOK : button == "yes" ? IDYES : button == "no" ? IDNO : IDCANCEL;
   HWND control = GetDlgItem(dialog, id);
   return PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
                       reinterpret_cast<LPARAM>(control))
@@ -127,9 +128,11 @@ int answer(const std::string& button, const char* text_file) {
 int main(int argc, char** argv) {
   const std::string order = argc > 1 ? argv[1] : "";
   if (order == "show" && argc == 2) return show();
+  const std::string button = argc > 2 ? argv[2] : "";
   if (order == "answer" && (argc == 3 || argc == 4) &&
-      (std::string(argv[2]) == "ok" || std::string(argv[2]) == "cancel"))
-    return answer(argv[2], argc == 4 ? argv[3] : nullptr);
-  std::fprintf(stderr, "usage: dialog_remote show | dialog_remote answer ok|cancel [text-file]\n");
+      (button == "ok" || button == "cancel" || button == "yes" || button == "no"))
+    return answer(button, argc == 4 ? argv[3] : nullptr);
+  std::fprintf(stderr,
+               "usage: dialog_remote show | dialog_remote answer ok|cancel|yes|no [text-file]\n");
   return 2;
 }
