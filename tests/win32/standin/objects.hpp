@@ -14,6 +14,10 @@
 
 namespace standin {
 
+namespace live {
+class Page;  // the live mode's page in the engine host (../live/page.hpp)
+}
+
 class Environment final : public Object<wv::ICoreWebView2Environment> {
  public:
   explicit Environment(unsigned generation) : generation_(generation) {}
@@ -279,6 +283,7 @@ class WebView final : public Object<wv::ICoreWebView2_11, wv::ICoreWebView2_10, 
   HRESULT STDMETHODCALLTYPE remove_ContextMenuRequested(EventRegistrationToken token) override;
 
  private:
+  friend class live::Page;
   struct Filter {
     std::wstring uri;
     wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT context;
