@@ -64,7 +64,7 @@ class Browser {
         this.dispatch(JSON.parse(text));
       }
     });
-    this.exited = new Promise((resolve) => this.child.on('exit', resolve));
+    this.exited = new Promise((resolve) => this.child.on('exit', (code, signal) => resolve({ code, signal })));
   }
 
   dispatch(message) {
@@ -277,6 +277,7 @@ class Page {
     ]);
     await this.call('Runtime.runIfWaitingForDebugger').catch(() => {});
     await this.startScreencast();
+    this.watchPictures();
   }
 
   resize() {
@@ -372,6 +373,8 @@ class Page {
         break;
       case 'close':
         this.closed = true;
+        clearInterval(this.pictureTimer);
+        log(`view ${this.view}: ${this.framesSeen ?? 0} screencast frames, ${this.framesCaptured ?? 0} screenshots`);
         this.order(() => this.browser.send('Target.closeTarget', { targetId: this.targetId }).catch(() => {}));
         break;
       default:
@@ -440,6 +443,7 @@ class Page {
         this.pairPopups();
         break;
       case 'Inspector.targetCrashed':
+        this.crashed = true;
         this.send({ op: 'crashed', kind: 'render-process-exited' });
         break;
       case 'Page.screencastFrame':
@@ -486,6 +490,7 @@ class Page {
   navigated(frame) {
     this.frames.set(frame.id, frame.url + (frame.urlFragment ?? ''));
     if (frame.parentId) return;
+    this.crashed = false;
     let navigation = this.navigations.get(frame.loaderId);
     // A document the page shows without a request of its own (about:blank, about:srcdoc).
     if (navigation === undefined) {
@@ -553,8 +558,33 @@ class Page {
   // pictures rather than falling behind.
   frame(params) {
     this.call('Page.screencastFrameAck', { sessionId: params.sessionId }).catch(() => {});
+    this.frameSeenAt = performance.now();
+    this.framesSeen = (this.framesSeen ?? 0) + 1;
     this.framePending = params;
     this.drawPending();
+  }
+
+  // Headless Chromium's screencast has been seen to stop sending pictures of a page that still
+  // changes: when it has been quiet for a while, a screenshot is taken instead.
+  watchPictures() {
+    this.pictureTimer = setInterval(async () => {
+      // Never of a page whose renderer is gone: the browser was seen to crash on that.
+      if (this.closed || this.crashed || this.decoding || this.framePending || this.capturing) return;
+      if (performance.now() - (this.frameSeenAt ?? 0) < 500) return;
+      this.capturing = true;
+      try {
+        const { data } = await this.call('Page.captureScreenshot', { format: 'png' });
+        this.framesCaptured = (this.framesCaptured ?? 0) + 1;
+        if (!this.framePending && !this.closed) {
+          this.framePending = { data };
+          this.drawPending();
+        }
+      } catch {
+        // A page between documents, or gone: the next turn tries again.
+      } finally {
+        this.capturing = false;
+      }
+    }, 250);
   }
 
   async drawPending() {
@@ -695,8 +725,8 @@ async function main() {
   };
   process.on('SIGTERM', stop);
   process.on('SIGINT', stop);
-  browser.exited.then(() => {
-    log('chromium ended');
+  browser.exited.then(({ code, signal }) => {
+    log(`chromium ended (${signal ?? `status ${code}`})`);
     host.socket?.destroy();
   });
 }

@@ -24,6 +24,20 @@ async function settledPosition(x11, id) {
   throw new Error('the window did not stop moving');
 }
 
+// A press, a pause, then the pointer's path in 12 steps. The pause is longer than a hand's on
+// the Linux tests: the press goes to Chromium and the page's start_drag back over loopback and
+// the DevTools protocol before the window can take the move over, and the window moves by the
+// path from where the pointer is when it does.
+async function drag(x11, from, delta, steps = 12) {
+  const args = ['mousemove', String(from.x), String(from.y), 'sleep', '0.1', 'mousedown', '1', 'sleep', '0.6'];
+  for (let i = 1; i <= steps; i++) {
+    args.push('mousemove', String(Math.round(from.x + (delta.x * i) / steps)),
+      String(Math.round(from.y + (delta.y * i) / steps)), 'sleep', '0.04');
+  }
+  args.push('mouseup', '1');
+  await x11.tool('xdotool', args, { timeoutMs: 15000 });
+}
+
 const pressesAt = (fixture, since) =>
   fixture.reports({ since }).filter((r) => r.what.startsWith('mousedown ')).map((r) => r.what.slice('mousedown '.length));
 
@@ -65,7 +79,7 @@ describe('the mouse in halvorine.exe\'s window on the live engine', { skip: notL
         const before = await settledPosition(x11, id);
         const delta = { x: flip * DELTA.x, y: flip * DELTA.y };
         const from = { x: before.x + row.at.x, y: before.y + row.at.y };
-        await x11.drag(from, { x: from.x + delta.x, y: from.y + delta.y }, { steps: 12, stepDelayMs: 40 });
+        await drag(x11, from, delta);
         const after = await settledPosition(x11, id);
         const moved = { x: after.x - before.x, y: after.y - before.y };
         const where = `${row.at.x},${row.at.y}`;

@@ -32,11 +32,12 @@ export function spkiHash(certificatePath) {
 // The fixture's own certificates: the remote application's and the foreign origin's.
 export const fixtureKeys = () => ['remote.crt', 'foreign.crt'].map((name) => spkiHash(join(certDir(), name)));
 
-// A Wine prefix for the display's run, made once (tests/wine/make-prefix keeps a template).
+// A Wine prefix of this test file's own, made once (tests/wine/make-prefix keeps a template):
+// no Wine server outlives the file into the next one.
 let prefix;
 export async function winePrefix() {
   if (prefix) return prefix;
-  const made = join(workDir(), 'wine-prefix');
+  const made = join(workDir(), `wine-prefix-${process.pid}`);
   await check(join(repo, 'tests/wine/make-prefix'), [made], { timeoutMs: 120000 });
   prefix = made;
   return prefix;
@@ -142,8 +143,13 @@ export async function launchLoaded(display, fixture, options) {
   return app;
 }
 
+// Ends every program a test left running, then this file's Wine server.
 export async function stopAll() {
   await Promise.all([...running].map((app) => app.stop()));
+  if (prefix) {
+    await check('wineserver', ['-k'], { env: { ...process.env, WINEPREFIX: prefix }, timeoutMs: 20000 })
+      .catch(() => {});
+  }
 }
 
 export { withDeadline };
