@@ -166,7 +166,11 @@ LRESULT CALLBACK Link::dispatch(HWND window, UINT message, WPARAM wparam, LPARAM
     return 0;
   }
   if (message == closed_message) {
-    // The engine host is gone, and with it the browser: as the browser process exiting.
+    // The engine host is gone, and with it the browser: as the browser process exiting. A web
+    // view made again after that has no browser to reach.
+    get().connected_ = HRESULT_FROM_WIN32(ERROR_CONNECTION_ABORTED);
+    closesocket(static_cast<SOCKET>(get().socket_));
+    get().socket_ = ~std::uintptr_t{0};
     Message gone{{{"op", "host-gone"}}, {}};
     get().receiver_(gone);
     return 0;
