@@ -9,7 +9,8 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { startDesktop } from '../../e2e/lib/display.mjs';
 import { workDir } from '../../e2e/lib/env.mjs';
 import { startFixture } from '../../e2e/lib/fixture.mjs';
-import { classify } from '../../e2e/lib/paint.mjs';
+import { classify, loaderState } from '../../e2e/lib/paint.mjs';
+import { waitFor } from '../../e2e/lib/process.mjs';
 import { ScreenGrabber } from '../../e2e/lib/xgrab.mjs';
 import { X11 } from '../../e2e/lib/x11.mjs';
 import { SIZE, WindowsApp, notLive, stopAll, winePrefix } from './lib/live.mjs';
@@ -103,5 +104,25 @@ describe('halvorine.exe\'s window on the live engine', { skip: notLive }, () => 
     const page = fixture.pageRequests().at(-1);
     const early = frames.find((f) => f.state !== 'loading' && f.at < page.servedAt - app.startedAt);
     assert.ok(!early, `the loader gave way at ${early?.at.toFixed(0)} ms, before the page was served`);
+  });
+
+  test('a remote server that holds its answer back: still the spinner 10 s after the request, then the application', async (t) => {
+    fixture.delayPage(Infinity);
+    t.after(() => fixture.releasePage());
+    const app = await new WindowsApp(desktop.display).start();
+    t.after(() => app.stop());
+    const id = await app.window();
+    const asked = await waitFor('the remote page to be asked for',
+      () => fixture.pageRequests().find((r) => r.at > app.startedAt), { timeoutMs: 30000 });
+    await sleep(Math.max(0, asked.at + 10000 - performance.now()));
+    const shot = async () => {
+      const g = await x11.geometry(id);
+      return loaderState(await x11.screenshot({ x: g.x, y: g.y, width: g.width, height: g.height }));
+    };
+    assert.equal(await shot(), 'spinner', 'the loader waits with its spinner');
+    fixture.releasePage();
+    await fixture.waitForPageLoaded({ since: app.startedAt, timeoutMs: 20000 });
+    await waitFor('the remote page to be revealed', async () => (await shot()) === 'remote',
+      { timeoutMs: 20000, intervalMs: 200 });
   });
 });
