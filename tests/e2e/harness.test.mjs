@@ -6,7 +6,7 @@ import { get } from 'node:https';
 import { readFileSync } from 'node:fs';
 import { startDesktop } from './lib/display.mjs';
 import { notInNamespace } from './lib/env.mjs';
-import { SHELL_ORIGIN, startFixture } from './lib/fixture.mjs';
+import { SHELL_ORIGIN, WINDOWS_SHELL_ORIGIN, startFixture } from './lib/fixture.mjs';
 import { check, withDeadline } from './lib/process.mjs';
 import { ScreenGrabber } from './lib/xgrab.mjs';
 import { X11 } from './lib/x11.mjs';
@@ -40,7 +40,7 @@ describe('the test harness', { skip: notInNamespace }, () => {
   test('serves both origins under their own names, trusted through the system CA bundle', async () => {
     const remote = await fetchWithSystemTrust(`${fixture.remoteOrigin}/`);
     assert.equal(remote.status, 200);
-    assert.equal(remote.headers['content-security-policy'], `frame-ancestors ${SHELL_ORIGIN}`);
+    assert.equal(remote.headers['content-security-policy'], `frame-ancestors ${SHELL_ORIGIN} ${WINDOWS_SHELL_ORIGIN}`);
     const foreign = await fetchWithSystemTrust(`${fixture.foreignOrigin}/__fixture/poster?command=%7B%7D`);
     assert.equal(foreign.status, 200);
     const bundle = readFileSync(SYSTEM_BUNDLE, 'utf8');

@@ -18,6 +18,8 @@ export const REMOTE_COLOUR = [0x2a, 0xa0, 0x5a];
 
 // The shell serves its loader page under this origin; only it may frame the remote page.
 export const SHELL_ORIGIN = 'app://localhost';
+// The same page as the Windows build serves it (tests/win32/live runs it against this fixture).
+export const WINDOWS_SHELL_ORIGIN = 'http://app.localhost';
 
 const remotePage = `<!doctype html>
 <html lang="en"><head><meta charset="utf-8"><title>Remote application</title>
@@ -253,7 +255,7 @@ export class Fixture {
       record.servedAt = performance.now();
       res.writeHead(200, {
         'Content-Type': 'text/html; charset=utf-8',
-        'Content-Security-Policy': `frame-ancestors ${SHELL_ORIGIN}`,
+        'Content-Security-Policy': `frame-ancestors ${SHELL_ORIGIN} ${WINDOWS_SHELL_ORIGIN}`,
         'Cache-Control': 'no-store',
       });
       res.end(remotePage);

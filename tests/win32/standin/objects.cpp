@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cwctype>
 
+#include "../live/page.hpp"
+
 namespace standin {
 
 namespace {
@@ -178,6 +180,14 @@ HRESULT Environment::CreateCoreWebView2Controller(
     unsigned generation = engine().generation();
     auto webview = make<WebView>(generation, self);
     auto controller = make<Controller>(generation, parent, webview);
+    if (live::enabled()) {
+      if (HRESULT opened = live::Page::open(webview.get(), controller.get(), parent);
+          FAILED(opened)) {
+        Line("event ControllerCreated").result("result", opened);
+        keep->Invoke(opened, nullptr);
+        return;
+      }
+    }
     HRESULT answer = keep->Invoke(S_OK, controller.get());
     if (FAILED(answer))
       Line("handler-failed").word("event", "ControllerCreated").result("result", answer);
@@ -319,6 +329,7 @@ HRESULT WebView::QueryInterface(REFIID iid, void** out) {
 
 void WebView::begin_navigation(std::wstring uri, bool user_initiated) {
   std::int64_t navigation = engine().next_id();
+  if (auto* page = live::Page::of(this)) return page->navigate(navigation, uri);
   Ref<WebView> self(this);
   // The page's own way to about:blank or about:srcdoc makes no request: the engine shows it
   // without NavigationStarting, which it raises for navigations that do.
@@ -741,6 +752,7 @@ HRESULT WebView::AddScriptToExecuteOnDocumentCreated(
       .text("id", id)
       .number("navigations", engine().navigations())
       .text("script", script);
+  if (auto* page = live::Page::of(this)) page->add_script(id, script);
   if (handler) handler_answers(handler, handler->iid, method);
   Ref<wv::ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> keep(handler);
   Ref<WebView> self(this);
@@ -760,6 +772,7 @@ HRESULT WebView::RemoveScriptToExecuteOnDocumentCreated(LPCWSTR id) {
   if (HRESULT refused = admit(method); FAILED(refused)) return refused;
   if (!id) return E_POINTER;
   Line(std::string("call ") + method).text("id", id);
+  if (auto* page = live::Page::of(this)) page->remove_script(id);
   if (std::erase_if(scripts_, [&](const Script& script) { return script.id == id; }) == 0) {
     fault("RemoveScriptToExecuteOnDocumentCreated with an id it never gave out");
   }
@@ -776,9 +789,13 @@ HRESULT WebView::ExecuteScript(LPCWSTR script,
       .flag("scripts_enabled", settings_->script)
       .text("script", script);
   engine().happened(Awaited::execute_script);
-  if (!handler) return S_OK;
-  handler_answers(handler, handler->iid, method);
+  if (handler) handler_answers(handler, handler->iid, method);
   Ref<wv::ICoreWebView2ExecuteScriptCompletedHandler> keep(handler);
+  if (auto* page = live::Page::of(this)) {
+    page->execute(script, keep);
+    return S_OK;
+  }
+  if (!handler) return S_OK;
   std::wstring result = wide(engine().script_result());
   engine().post([keep, result] {
     Line("event ScriptExecuted").result("result", S_OK).text("json", result);
@@ -809,6 +826,7 @@ HRESULT WebView::PostWebMessageAsJson(LPCWSTR json) {
       .number("document", document_)
       .flag("web_messages", settings_->web_message)
       .text("json", json);
+  if (auto* page = live::Page::of(this)) page->post(json, true);
   engine().happened(Awaited::post);
   return S_OK;
 }
@@ -821,6 +839,7 @@ HRESULT WebView::PostWebMessageAsString(LPCWSTR message) {
       .number("document", document_)
       .flag("web_messages", settings_->web_message)
       .text("message", message);
+  if (auto* page = live::Page::of(this)) page->post(message, false);
   engine().happened(Awaited::post);
   return S_OK;
 }
@@ -1076,6 +1095,7 @@ HRESULT Controller::put_IsVisible(BOOL visible) {
     return refused;
   Line("call ICoreWebView2Controller::put_IsVisible").flag("value", visible);
   visible_ = visible;
+  if (auto* page = live::Page::of(webview_.get())) page->set_visible(visible);
   return S_OK;
 }
 
@@ -1096,6 +1116,7 @@ HRESULT Controller::put_Bounds(RECT bounds) {
       .word("bounds", rect_text(bounds))
       .word("parent_client", rect_text(client));
   bounds_ = bounds;
+  if (auto* page = live::Page::of(webview_.get())) page->set_bounds(bounds);
   return S_OK;
 }
 
@@ -1160,6 +1181,7 @@ HRESULT Controller::NotifyParentWindowPositionChanged() {
 HRESULT Controller::Close() {
   if (HRESULT refused = admit("ICoreWebView2Controller::Close"); FAILED(refused)) return refused;
   Line("call ICoreWebView2Controller::Close");
+  if (auto* page = live::Page::of(webview_.get())) page->close();
   webview_->closed = true;
   engine().happened(Awaited::close);
   return S_OK;
@@ -1194,6 +1216,7 @@ HRESULT Controller::put_DefaultBackgroundColor(wv::COREWEBVIEW2_COLOR color) {
       .number("navigations", engine().navigations());
   if (color.A != 0 && color.A != 255) fault("a semi-transparent default background colour");
   background_ = color;
+  if (auto* page = live::Page::of(webview_.get())) page->set_background(color);
   return S_OK;
 }
 

@@ -15,6 +15,10 @@
 
 namespace standin {
 
+namespace live {
+class Page;  // the live mode's page in the engine host (../live/page.hpp)
+}
+
 class Environment final : public Object<wv::ICoreWebView2Environment> {
  public:
   explicit Environment(unsigned generation) : generation_(generation) {}
@@ -337,6 +341,7 @@ class WebView final
       const wv::COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS sources) override;
 
  private:
+  friend class live::Page;
   struct Filter {
     std::wstring uri;
     wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT context;
