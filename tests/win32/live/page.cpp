@@ -338,7 +338,8 @@ void Page::on_document(const json& body) {
       .number("navigation", navigation)
       .text("uri", view.source_)
       .number("scripts", static_cast<long long>(view.scripts_.size()));
-  auto args = make<ContentLoadingArgs>(navigation);
+  // Chromium commits no error page of its own for us: the host reports one only if it says so.
+  auto args = make<ContentLoadingArgs>(navigation, body.value("error_page", false));
   Line("event ContentLoading")
       .number("navigation", navigation)
       .number("handlers", view.content_loading_.size());
