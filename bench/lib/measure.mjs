@@ -6,6 +6,7 @@
 // Writes startup.json, heavy.json and bridge.json into the results dir. Halvorine and the floor
 // take turns, each on a fresh profile, on one Xvfb + openbox display, against one fixture.
 // HALVORINE_BENCH_SKIP_BRIDGE=1 leaves the bridge runs out (for trying engine settings).
+import { execFileSync } from 'node:child_process';
 import { mkdtempSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -42,6 +43,18 @@ function statusKiB(pid, field) {
   try {
     const match = new RegExp(`^${field}:\\s+(\\d+) kB`, 'm').exec(readFileSync(`/proc/${pid}/status`, 'utf8'));
     return match ? Number(match[1]) : 0;
+  } catch {
+    return 0; // The process ended meanwhile.
+  }
+}
+
+// CPU time a process has used so far, user and system, all its threads.
+const TICK_MS = 1000 / Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }).trim());
+function cpuMs(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    return (Number(fields[11]) + Number(fields[12])) * TICK_MS;
   } catch {
     return 0; // The process ended meanwhile.
   }
@@ -174,6 +187,9 @@ async function measureHeavy(program, { display, fixture }) {
       return step(name, n);
     };
     const done = await waitFor(`${program.name}'s heavy sequence`, probe('done', 0), { timeoutMs: 60000, intervalMs: 5 });
+    // Where the time to the last view went: this program's own process or the engine's.
+    const mainCpuMs = cpuMs(proc.pid);
+    const childCpuMs = descendants(proc.pid).reduce((sum, pid) => sum + cpuMs(pid), 0);
     const reloadsMs = [];
     let reloadRequests = 0;
     for (let n = 1; n <= RELOADS; n++) {
@@ -190,6 +206,8 @@ async function measureHeavy(program, { display, fixture }) {
     children = read.children;
     return {
       sequenceMs: done.at - t0,
+      mainCpuMs,
+      childCpuMs,
       reloadMs: [...reloadsMs].sort((a, b) => a - b)[Math.floor(RELOADS / 2)],
       reloadsMs,
       // What the engine asked the server for again on the first reload (the rest came from its caches).

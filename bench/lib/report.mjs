@@ -48,7 +48,8 @@ function sideBySide(runs, figures) {
     const h = cell(runs.halvorine);
     const f = cell(runs.floor);
     const ratio = h.median / f.median;
-    out(`| ${label} | ${h.text} | ${f.text} | ${fixed(ratio, 3)} | ≤ ${fixed(target, 2)}: ${verdict(ratio <= target)} |`);
+    const judged = target === undefined ? '' : `≤ ${fixed(target, 2)}: ${verdict(ratio <= target)}`;
+    out(`| ${label} | ${h.text} | ${f.text} | ${fixed(ratio, 3)} | ${judged} |`);
   }
 }
 
@@ -77,8 +78,10 @@ function heavyTable(heavy) {
   sideBySide(heavy, [
     [`exec → ${heavy.pages} views loaded in turn`, 'sequenceMs', 'ms', 1, 1.02],
     [`reload of the last view (median of ${heavy.reloads ?? 1} per start)`, 'reloadMs', 'ms', 1, 1.02],
+    [`CPU time to the ${heavy.pages} views: main process`, 'mainCpuMs', 'ms', 1],
+    [`CPU time to the ${heavy.pages} views: engine children`, 'childCpuMs', 'ms', 1],
     ['total: main process + engine children, RSS', 'totalRssKiB', 'MiB', MiB, 1.0],
-  ]);
+  ].filter(([, key]) => heavy.halvorine.every((r) => key in r)));
   const asked = (runs) => [...new Set(runs.map((r) => r.reloadRequests))].join('/');
   out();
   out(`${fixed(heavy.assetBytes / 2 ** 20, 2)} MiB of script and images over ${heavy.pages} views; ` +
