@@ -7,14 +7,12 @@ import { launch, launchLoaded } from './lib/app.mjs';
 import { notInNamespace } from './lib/env.mjs';
 import { classify } from './lib/paint.mjs';
 import { descendantsOf, stillRunning } from './lib/procfs.mjs';
-import { waitFor } from './lib/process.mjs';
+import { exitOf, waitFor } from './lib/process.mjs';
 import { desktopWithFixture } from './lib/suite.mjs';
 
 // How long a message that must do nothing is given to do something anyway. Each test that
 // relies on it shows, in the same window, that a message that does act acts well within it.
 const QUIET_MS = 1500;
-
-const exitOf = (exit) => exit && { code: exit.code, signal: exit.signal };
 
 async function windowState(x11, id) {
   const d = await x11.describe(id);

@@ -8,7 +8,7 @@ import { launchLoaded } from './lib/app.mjs';
 import { notInNamespace, workDir } from './lib/env.mjs';
 import { loaderState } from './lib/paint.mjs';
 import { descendantsOf, stillRunning } from './lib/procfs.mjs';
-import { waitFor } from './lib/process.mjs';
+import { exitOf, waitFor } from './lib/process.mjs';
 import { desktopWithFixture } from './lib/suite.mjs';
 
 // The bound the issue sets from a crash to the remote application loaded again; the reload
@@ -16,8 +16,6 @@ import { desktopWithFixture } from './lib/suite.mjs';
 const BACK_WITHIN_MS = 5000;
 // After the error panel: long enough for a reload loop to show itself several times over.
 const NO_LOOP_MS = 12000;
-
-const exitOf = (exit) => exit && { code: exit.code, signal: exit.signal };
 
 // comm is cut to 15 characters: "WebKitWebProcess" shows as "WebKitWebProces".
 const webProcesses = (app) => descendantsOf(app.pid).filter((p) => p.name.startsWith('WebKitWebProces'));

@@ -10,15 +10,13 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { launchLoaded } from './lib/app.mjs';
 import { notInNamespace, workDir } from './lib/env.mjs';
 import { loaderState } from './lib/paint.mjs';
-import { waitFor } from './lib/process.mjs';
+import { exitOf, waitFor } from './lib/process.mjs';
 import { desktopWithFixture } from './lib/suite.mjs';
 
 // Long enough for a download, a navigation or a dialog to show itself once it was asked for.
 const SETTLE_MS = 3000;
 // A hung page is ended after ten seconds without an answer; reloading takes a few more.
 const HANG_RECOVERED_WITHIN_MS = 25000;
-
-const exitOf = (exit) => exit && { code: exit.code, signal: exit.signal };
 
 // Every file under `dir`, with its contents, except the program's own profile and caches.
 function filesUnder(dir) {

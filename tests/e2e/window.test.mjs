@@ -5,7 +5,7 @@ import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { launch, SIZE, TITLE } from './lib/app.mjs';
 import { notInNamespace, workDir } from './lib/env.mjs';
-import { waitFor } from './lib/process.mjs';
+import { exitOf, waitFor } from './lib/process.mjs';
 import { desktopWithFixture } from './lib/suite.mjs';
 import { classify } from './lib/paint.mjs';
 import { ScreenGrabber } from './lib/xgrab.mjs';
@@ -43,8 +43,6 @@ function runsOf(frames) {
     .map((r) => `${r.state} x${r.count} (${r.count > 1 ? `${ms(r.from)}-${ms(r.to)}` : ms(r.from)} ms)`)
     .join(', ');
 }
-
-const exitOf = (exit) => exit && { code: exit.code, signal: exit.signal };
 
 // Screenshots of the screen, as fast as they come, from the start of the program until the
 // remote page has been fully revealed (at least minMs, at most maxMs). Until the window has been

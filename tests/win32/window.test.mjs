@@ -7,10 +7,8 @@ import { execFileSync } from 'node:child_process';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { ScreenGrabber } from '../e2e/lib/xgrab.mjs';
 import { colourHex, hex } from '../e2e/lib/x11.mjs';
-import { waitFor } from '../e2e/lib/process.mjs';
+import { exitOf, waitFor } from '../e2e/lib/process.mjs';
 import { BACKGROUND, Probe, SIZE, TITLE, checkExe, iconSource, x11 } from './lib/wine.mjs';
-
-const exitOf = (exit) => exit && { code: exit.code, signal: exit.signal };
 
 // The root window's own colour during the film: nothing the window could paint, so a frame
 // that shows it shows what lies beneath the window.

@@ -27,6 +27,9 @@ for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) {
 }
 
 // A started process with its output, its end and a way to stop it.
+// How a process ended, as the tests compare it: its code and signal, or undefined if it had not.
+export const exitOf = (exit) => exit && { code: exit.code, signal: exit.signal };
+
 export class Proc {
   constructor(name, command, args, options = {}) {
     this.name = name;

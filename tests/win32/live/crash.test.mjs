@@ -2,18 +2,13 @@
 // remote application again (ProcessFailed, then the first page anew), and "close" from it still
 // ends the program with 0; three crashes within a minute end on the error panel until the user
 // presses "Try Again".
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, readdirSync } from 'node:fs';
-import { startDesktop } from '../../e2e/lib/display.mjs';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { startFixture } from '../../e2e/lib/fixture.mjs';
 import { loaderState } from '../../e2e/lib/paint.mjs';
-import { GiveUp, waitFor } from '../../e2e/lib/process.mjs';
-import { X11 } from '../../e2e/lib/x11.mjs';
-import { TITLE, launchLoaded, notLive, stopAll, winePrefix } from './lib/live.mjs';
-
-const exitOf = (exit) => exit && { code: exit.code, signal: exit.signal };
+import { exitOf, GiveUp, waitFor } from '../../e2e/lib/process.mjs';
+import { launchLoaded, liveDesktop, notLive, TITLE } from './lib/live.mjs';
 
 const commandLine = (pid) => {
   try {
@@ -54,17 +49,7 @@ describe('the live engine\'s renderer killed', { skip: notLive }, () => {
   let desktop;
   let fixture;
   let x11;
-  before(async () => {
-    desktop = await startDesktop();
-    x11 = new X11(desktop.display);
-    fixture = await startFixture();
-    await winePrefix();
-  });
-  after(async () => {
-    await stopAll();
-    await fixture?.stop();
-    await desktop?.stop();
-  });
+  liveDesktop((shared) => ({ desktop, fixture, x11 } = shared));
 
   test('the remote application comes back, and its "close" ends the program with 0', async () => {
     const app = await launchLoaded(desktop.display, fixture);

@@ -1,15 +1,12 @@
 // The mouse in halvorine.exe's window on the live engine, driven with xdotool as a user would:
 // a press and drag in the top strip moves the window by the pointer's path; below the strip the
 // press reaches the remote application.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { startDesktop } from '../../e2e/lib/display.mjs';
-import { startFixture } from '../../e2e/lib/fixture.mjs';
 import { classify } from '../../e2e/lib/paint.mjs';
 import { waitFor } from '../../e2e/lib/process.mjs';
-import { X11 } from '../../e2e/lib/x11.mjs';
-import { launchLoaded, notLive, stopAll, winePrefix } from './lib/live.mjs';
+import { launchLoaded, liveDesktop, notLive } from './lib/live.mjs';
 
 const DELTA = { x: 120, y: 80 };
 
@@ -45,17 +42,7 @@ describe('the mouse in halvorine.exe\'s window on the live engine', { skip: notL
   let desktop;
   let fixture;
   let x11;
-  before(async () => {
-    desktop = await startDesktop();
-    x11 = new X11(desktop.display);
-    fixture = await startFixture();
-    await winePrefix();
-  });
-  after(async () => {
-    await stopAll();
-    await fixture?.stop();
-    await desktop?.stop();
-  });
+  liveDesktop((shared) => ({ desktop, fixture, x11 } = shared));
 
   test('the top strip moves the window by the pointer\'s path; below it the remote application gets the press', async (t) => {
     const app = await launchLoaded(desktop.display, fixture);

@@ -2,17 +2,14 @@
 // on the live engine: a `_blank` link (NewWindowRequested) and a `_top` link (the top-level
 // navigation, turned away as it starts) reach the desktop's handler once each, and the loader
 // page stays, still framing the remote application.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { copyFileSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { startDesktop } from '../../e2e/lib/display.mjs';
 import { workDir } from '../../e2e/lib/env.mjs';
-import { startFixture } from '../../e2e/lib/fixture.mjs';
 import { check, waitFor } from '../../e2e/lib/process.mjs';
-import { X11 } from '../../e2e/lib/x11.mjs';
-import { launchLoaded, notLive, stopAll, winePrefix } from './lib/live.mjs';
+import { launchLoaded, liveDesktop, notLive } from './lib/live.mjs';
 
 // The remote page's links, each a block of its own to click in the middle of.
 const LINKS = [
@@ -28,27 +25,20 @@ describe('links that would take halvorine.exe\'s window elsewhere, on the live e
   let fixture;
   let x11;
   let recorderFolder;
-  before(async () => {
-    desktop = await startDesktop();
-    x11 = new X11(desktop.display);
-    fixture = await startFixture();
-    const prefix = await winePrefix();
+  liveDesktop((shared) => ({ desktop, fixture, x11 } = shared), {
     // A stand-in handler for https in this file's prefix, which records each start.
-    recorderFolder = join(workDir(), `url-recorder-${process.pid}`);
-    await check('mkdir', ['-p', recorderFolder]);
-    const recorder = join(recorderFolder, 'url_recorder.exe');
-    copyFileSync(join(process.env.HALVORINE_WIN32_BIN, 'url_recorder.exe'), recorder);
-    const command = `"Z:${recorder.replaceAll('/', '\\')}" "%1"`;
-    const env = { ...process.env, DISPLAY: desktop.display, WINEPREFIX: prefix, WINEDEBUG: '-all' };
-    for (const scheme of ['http', 'https']) {
-      await check('wine', ['reg', 'add', `HKCR\\${scheme}\\shell\\open\\command`, '/ve', '/d', command, '/f'],
-        { env, timeoutMs: 60000 });
-    }
-  });
-  after(async () => {
-    await stopAll();
-    await fixture?.stop();
-    await desktop?.stop();
+    prepare: async (shown, prefix) => {
+      recorderFolder = join(workDir(), `url-recorder-${process.pid}`);
+      await check('mkdir', ['-p', recorderFolder]);
+      const recorder = join(recorderFolder, 'url_recorder.exe');
+      copyFileSync(join(process.env.HALVORINE_WIN32_BIN, 'url_recorder.exe'), recorder);
+      const command = `"Z:${recorder.replaceAll('/', '\\')}" "%1"`;
+      const env = { ...process.env, DISPLAY: shown.display, WINEPREFIX: prefix, WINEDEBUG: '-all' };
+      for (const scheme of ['http', 'https']) {
+        await check('wine', ['reg', 'add', `HKCR\\${scheme}\\shell\\open\\command`, '/ve', '/d', command, '/f'],
+          { env, timeoutMs: 60000 });
+      }
+    },
   });
 
   const launches = () => readdirSync(recorderFolder).filter((name) => /^received-\d+\.utf16$/.test(name))

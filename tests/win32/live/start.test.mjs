@@ -1,31 +1,16 @@
 // halvorine.exe end to end on the live engine: the loader page, the remote application in its
 // frame over TLS at its real URL, and what the remote application's frame messages do.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { waitFor } from '../../e2e/lib/process.mjs';
-import { startDesktop } from '../../e2e/lib/display.mjs';
-import { startFixture } from '../../e2e/lib/fixture.mjs';
-import { X11 } from '../../e2e/lib/x11.mjs';
-import { TITLE, launchLoaded, notLive, stopAll, winePrefix } from './lib/live.mjs';
-
-const exitOf = (exit) => exit && { code: exit.code, signal: exit.signal };
+import { exitOf, waitFor } from '../../e2e/lib/process.mjs';
+import { launchLoaded, liveDesktop, notLive, TITLE } from './lib/live.mjs';
 
 describe('halvorine.exe on the live engine', { skip: notLive }, () => {
   let desktop;
   let fixture;
   let x11;
-  before(async () => {
-    desktop = await startDesktop();
-    x11 = new X11(desktop.display);
-    fixture = await startFixture();
-    await winePrefix();
-  });
-  after(async () => {
-    await stopAll();
-    await fixture?.stop();
-    await desktop?.stop();
-  });
+  liveDesktop((shared) => ({ desktop, fixture, x11 } = shared));
 
   test('frames the remote application, whose "close" ends the program with 0 and takes the window', async () => {
     const app = await launchLoaded(desktop.display, fixture);

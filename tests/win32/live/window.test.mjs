@@ -2,18 +2,15 @@
 // only #191920 from its first mapped frame until the loader page paints, then the remote
 // application filling the 1000 x 600 window. The pictures are the engine's, painted by the
 // stand-in into the program's window.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { startDesktop } from '../../e2e/lib/display.mjs';
 import { workDir } from '../../e2e/lib/env.mjs';
-import { startFixture } from '../../e2e/lib/fixture.mjs';
 import { classify, loaderState } from '../../e2e/lib/paint.mjs';
 import { waitFor } from '../../e2e/lib/process.mjs';
 import { ScreenGrabber } from '../../e2e/lib/xgrab.mjs';
-import { X11 } from '../../e2e/lib/x11.mjs';
-import { SIZE, WindowsApp, notLive, stopAll, winePrefix } from './lib/live.mjs';
+import { liveDesktop, notLive, SIZE, WindowsApp } from './lib/live.mjs';
 
 // "loading x12 (700-950 ms), remote x1 (990 ms)": the states of a film, run by run.
 function runsOf(frames) {
@@ -32,17 +29,7 @@ describe('halvorine.exe\'s window on the live engine', { skip: notLive }, () => 
   let desktop;
   let fixture;
   let x11;
-  before(async () => {
-    desktop = await startDesktop();
-    x11 = new X11(desktop.display);
-    fixture = await startFixture();
-    await winePrefix();
-  });
-  after(async () => {
-    await stopAll();
-    await fixture?.stop();
-    await desktop?.stop();
-  });
+  liveDesktop((shared) => ({ desktop, fixture, x11 } = shared));
 
   test('shows only #191920 from its first mapped frame until the loader paints; the remote application then fills it', async (t) => {
     // Holding the page back keeps the loader on screen long enough to be filmed for a while.

@@ -7,6 +7,7 @@ import { basename, dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { binary, certDir, workDir } from '../../../e2e/lib/env.mjs';
 import { GiveUp, Proc, check, waitFor, withDeadline } from '../../../e2e/lib/process.mjs';
+import { desktopWithFixture } from '../../../e2e/lib/suite.mjs';
 import { X11 } from '../../../e2e/lib/x11.mjs';
 
 export const TITLE = 'Halvorine';
@@ -150,6 +151,14 @@ export async function stopAll() {
     await check('wineserver', ['-k'], { env: { ...process.env, WINEPREFIX: prefix }, timeoutMs: 20000 })
       .catch(() => {});
   }
+}
+
+// The display, fixture and Wine prefix a test file's tests share; `prepare` adds to them.
+export function liveDesktop(take, { prepare = async () => {} } = {}) {
+  desktopWithFixture(take, {
+    stop: stopAll,
+    prepare: async (desktop) => prepare(desktop, await winePrefix()),
+  });
 }
 
 export { withDeadline };
