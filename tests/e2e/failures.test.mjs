@@ -1,5 +1,7 @@
 // A remote application that cannot be reached: the error panel comes at once when the engine
 // knows the frame's load has failed, and only a server that never answers gets the full wait.
+// Written once for both builds (lib/target.mjs): the Linux binary, and halvorine.exe under Wine
+// on the live engine when tests/win32/live/run runs it.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createServer as createTcpServer } from 'node:net';
@@ -7,7 +9,6 @@ import { createServer as createTlsServer } from 'node:https';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { launch, stopAll } from './lib/app.mjs';
 import { startDesktop } from './lib/display.mjs';
 import { notInNamespace, remoteOrigin, workDir } from './lib/env.mjs';
 import { startFixture } from './lib/fixture.mjs';
@@ -15,6 +16,7 @@ import { loaderState } from './lib/paint.mjs';
 import { check, waitFor } from './lib/process.mjs';
 import { X11 } from './lib/x11.mjs';
 import { ScreenGrabber } from './lib/xgrab.mjs';
+import { prepare, start, stopAll, windows } from './lib/target.mjs';
 
 // The bound the window must keep from a failure to the error panel: what it tells apart is a
 // failure shown at once from one left to the loader's 60 s timeout. The window is filmed over an
@@ -49,7 +51,8 @@ class StandIn {
     }
     this.server = createTcpServer({ pauseOnConnect: true }, (socket) => {
       this.connections.push(performance.now());
-      this.held.push(socket);
+      if (this.failing !== 'never' && this.failingNow) this.failOne(socket);
+      else this.held.push(socket);
     });
     await new Promise((resolve, reject) => {
       this.server.once('error', reject);
@@ -58,18 +61,26 @@ class StandIn {
     return this;
   }
 
-  // Lets every held connection fail; returns when.
+  // Lets every held connection fail, and every later one until hold(); returns when. An engine
+  // may try again after a reset (Chromium does): it meets the same server.
   fail() {
     const at = performance.now();
-    for (const socket of this.held.splice(0)) {
-      if (this.failing === 'reset') {
-        socket.resetAndDestroy();
-      } else if (this.failing === 'untrusted') {
-        this.tls.emit('connection', socket);
-        socket.resume();
-      }
-    }
+    this.failingNow = true;
+    for (const socket of this.held.splice(0)) this.failOne(socket);
     return at;
+  }
+
+  hold() {
+    this.failingNow = false;
+  }
+
+  failOne(socket) {
+    if (this.failing === 'reset') {
+      socket.resetAndDestroy();
+    } else if (this.failing === 'untrusted') {
+      this.tls.emit('connection', socket);
+      socket.resume();
+    }
   }
 
   stop() {
@@ -88,6 +99,7 @@ describe('a remote application that cannot be reached', { skip: notInNamespace }
     desktop = await startDesktop();
     x11 = new X11(desktop.display);
     grabber = await ScreenGrabber.open(desktop.display);
+    await prepare();
   });
 
   after(async () => {
@@ -105,10 +117,23 @@ describe('a remote application that cannot be reached', { skip: notInNamespace }
     await waitFor(`the window to show ${state}`, async () => {
       image = (await grabber.grab(rect)).image();
       return loaderState(image) === state;
-    }, { timeoutMs, intervalMs: 10 });
+    }, { timeoutMs, intervalMs: 10 }).catch((error) => {
+      throw new Error(`${error.message}\n${app.describe()}`);
+    });
     const at = performance.now();
     await image.savePng(join(workDir(), `${name}.png`));
     return at;
+  }
+
+  // On the live engine: the failure reached the window as the frame's failed load, with the
+  // web error status Chromium's network error maps to.
+  const STATUS = { refused: 'cannot-connect', reset: 'connection-reset', untrusted: 'certificate-is-invalid' };
+  function engineSaid(t, app, kind) {
+    if (!app.frameFailures) return;
+    const said = app.frameFailures();
+    t.diagnostic(`the frame's failed loads: ${said.join(', ')}`);
+    assert.ok(said.length > 0, `the engine told no failed frame load\n${app.describe()}`);
+    if (STATUS[kind]) assert.ok(said.every((status) => status === STATUS[kind]), `${kind}: ${said.join(', ')}`);
   }
 
   async function clickTryAgain(app) {
@@ -124,23 +149,25 @@ describe('a remote application that cannot be reached', { skip: notInNamespace }
     const names = (line) => line.replace(/#.*/, '').trim().split(/\s+/).slice(1);
     writeFileSync('/etc/hosts', hosts.split('\n').filter((line) => !names(line).includes(remoteHost)).join('\n'));
     t.after(() => writeFileSync('/etc/hosts', hosts));
-    const app = launch(desktop.display);
+    const app = await start(desktop.display);
     t.after(() => app.stop());
     await app.window();
     const mapped = performance.now();
     const failed = await seen(app, 'error', 'unresolved-error');
+    engineSaid(t, app, 'unresolved');
     t.diagnostic(`error panel ${Math.round(failed - mapped)} ms after the window was mapped`);
     assert.ok(failed - mapped <= FIRST_PAINT_MS + FAILURE_SHOWN_MS, `the error panel came ${Math.round(failed - mapped)} ms after the window was mapped`);
   });
 
   test('refused: the error panel well before the timer, and the remote application after Try Again once it answers', async (t) => {
-    const app = launch(desktop.display);
+    const app = await start(desktop.display);
     t.after(() => app.stop());
     await app.window();
     const mapped = performance.now();
     // The refusal comes as the page starts loading the frame, before it has painted anything;
     // how soon the panel shows is then the page's own start-up.
     const failed = await seen(app, 'error', 'refused-error');
+    engineSaid(t, app, 'refused');
     t.diagnostic(`error panel ${Math.round(failed - mapped)} ms after the window was mapped`);
     assert.ok(failed - mapped <= FIRST_PAINT_MS + FAILURE_SHOWN_MS, `the error panel came ${Math.round(failed - mapped)} ms after the window was mapped`);
 
@@ -150,14 +177,14 @@ describe('a remote application that cannot be reached', { skip: notInNamespace }
     await clickTryAgain(app);
     await fixture.waitForPageLoaded({ since });
     await seen(app, 'remote', 'refused-then-answered');
-    assert.ok(app.proc.running, app.proc.describe());
+    assert.ok(app.proc.running, app.describe());
   });
 
   for (const failing of ['reset', 'untrusted']) {
     test(`${failing}: the error panel within ${FAILURE_SHOWN_MS} ms of the failure, and as fast again after Try Again`, async (t) => {
       const standIn = await new StandIn().start(failing);
       t.after(() => standIn.stop());
-      const app = launch(desktop.display);
+      const app = await start(desktop.display);
       t.after(() => app.stop());
       for (const [round, name] of [[1, 'first load'], [2, 'Try Again']]) {
         await waitFor(`connection ${round}`, () => standIn.held.length > 0, { timeoutMs: 15000 });
@@ -169,15 +196,21 @@ describe('a remote application that cannot be reached', { skip: notInNamespace }
         const shown = await seen(app, 'error', `${failing}-${round}-error`);
         t.diagnostic(`${name}: error panel ${Math.round(shown - at)} ms after the failure`);
         assert.ok(shown - at <= FAILURE_SHOWN_MS, `${name}: the error panel came ${Math.round(shown - at)} ms after the failure`);
-        if (round === 1) await clickTryAgain(app);
+        engineSaid(t, app, failing);
+        if (round === 1) {
+          standIn.hold();
+          await clickTryAgain(app);
+        }
       }
     });
   }
 
-  test('a server that never answers: still the spinner 10 s after the connection', async (t) => {
+  // For halvorine.exe, tests/win32/live/window.test.mjs holds the answer back instead.
+  const neverSkip = windows && 'the live engine\'s window test covers a silent server';
+  test('a server that never answers: still the spinner 10 s after the connection', { skip: neverSkip }, async (t) => {
     const standIn = await new StandIn().start('never');
     t.after(() => standIn.stop());
-    const app = launch(desktop.display);
+    const app = await start(desktop.display);
     t.after(() => app.stop());
     await waitFor('a connection', () => standIn.connections.length > 0, { timeoutMs: 15000 });
     await seen(app, 'spinner', 'never-loading');

@@ -108,16 +108,49 @@ describe('loading', () => {
       },
     },
     {
-      name: 'a failure that the shell reports shows the error panel at once, and a later load still reveals the frame',
-      requests: [`${LOCAL}/`, `${REMOTE}/`],
+      // What follows a failure in the frame is the engine's own error page, whose load event
+      // Chromium raises like any other.
+      name: 'a failure that the shell reports shows the error panel at once; the frame\'s next load does not reveal it, Try Again does',
+      requests: [`${LOCAL}/`, `${REMOTE}/`, `${REMOTE}/`],
       async run(s) {
         await s.tick(1000);
         await s.reportFrameFailed(`${REMOTE}/`);
         await expectState(s, FAILED, 'right after the report');
         await s.releaseRemote();
+        await s.tick(1000);
+        await expectState(s, FAILED, 'after the frame\'s next load');
+        await s.page.getByRole('button', { name: 'Try Again' }).click();
+        await until(() => s.remoteRequests() === 2, 'a second request for the remote application');
+        await expectState(s, LOADING, 'right after Try Again');
+        await s.releaseRemote();
         await expectFadedIn(s);
         await s.tick(300);
-        await expectState(s, SHOWN, '300 ms after the late load');
+        await expectState(s, SHOWN, 'after the retried load');
+      },
+    },
+    {
+      // The engine's error page loaded before the report came: its load is taken back.
+      name: 'a failure reported after the frame\'s load brings the error panel back, while it fades in or later',
+      requests: [`${LOCAL}/`, `${REMOTE}/`, `${REMOTE}/`],
+      async run(s) {
+        await until(() => s.remoteRequests() === 1, 'the request for the remote application');
+        await s.releaseRemote();
+        await expectFadedIn(s);
+        await s.tick(200);
+        await s.reportFrameFailed(`${REMOTE}/`);
+        await expectState(s, FAILED, 'right after the report');
+        await s.tick(60_000);
+        await expectState(s, FAILED, 'a minute on');
+        await s.page.getByRole('button', { name: 'Try Again' }).click();
+        await until(() => s.remoteRequests() === 2, 'a second request for the remote application');
+        await s.releaseRemote();
+        await expectFadedIn(s);
+        await s.tick(300);
+        await expectState(s, SHOWN, 'after the retried load');
+        await s.reportFrameFailed(`${REMOTE}/`);
+        await expectState(s, FAILED, 'after a report once the overlay was gone');
+        await s.tick(60_000);
+        await expectState(s, FAILED, 'a minute after that');
       },
     },
     {

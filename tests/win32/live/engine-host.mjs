@@ -217,6 +217,8 @@ class Page {
     this.navigations = new Map(); // Chromium's loader id -> navigation id
     this.statuses = new Map(); // loader id -> HTTP status of its document
     this.cancelled = new Set(); // loader ids the window cancelled: their end is already told
+    this.frameNavigations = new Map(); // loader id of a child frame's document -> navigation id
+    this.heldFailures = new Map(); // loader id -> the top-level failure waiting for its error page
     this.frames = new Map(); // frame id -> URL of its document
     this.contexts = new Map(); // execution context id -> { frameId, isDefault }
     this.scripts = new Map(); // the DLL's script id -> Chromium's identifier
@@ -407,7 +409,9 @@ class Page {
         if (params.type === 'Document') this.statuses.set(params.requestId, params.response.status);
         break;
       case 'Network.loadingFailed':
-        if (params.type === 'Document') this.failed(params);
+        if (params.type !== 'Document') break;
+        if (this.frameNavigations.has(params.requestId)) this.frameFailed(params);
+        else this.failed(params);
         break;
       case 'Page.frameNavigated':
         this.navigated(params.frame);
@@ -419,7 +423,9 @@ class Page {
         }
         break;
       case 'Page.lifecycleEvent':
-        if (params.frameId === this.mainFrame && params.name === 'load') this.loaded(params.loaderId);
+        if (params.name !== 'load') break;
+        if (params.frameId === this.mainFrame) this.loaded(params.loaderId);
+        else this.frameLoaded(params.loaderId);
         break;
       case 'Page.frameDetached':
         this.frames.delete(params.frameId);
@@ -457,6 +463,7 @@ class Page {
   async paused(params) {
     const { requestId, request, frameId, resourceType, networkId } = params;
     const topNavigation = resourceType === 'Document' && frameId === this.mainFrame;
+    const frameNavigation = resourceType === 'Document' && frameId !== this.mainFrame;
     // The filters cover requests of the top-level document and of frames of its origin.
     const requester = resourceType === 'Document' && frameId !== this.mainFrame
       ? originOf(request.url)
@@ -466,8 +473,10 @@ class Page {
       op: 'paused', view: this.view, uri: request.url + (request.urlFragment ?? ''), method: request.method,
       headers: Object.entries(request.headers ?? {}), context: CONTEXTS[resourceType] ?? 'other',
       top_navigation: topNavigation, covered,
+      ...(frameNavigation ? this.frameNavigationAsked(networkId) : {}),
     });
     if (topNavigation && networkId) this.navigations.set(networkId, answer.body.navigation);
+    if (frameNavigation && networkId) this.frameNavigations.set(networkId, answer.body.navigation);
     try {
       if (answer.body.action === 'fail') {
         if (networkId) this.cancelled.add(networkId);
@@ -497,7 +506,12 @@ class Page {
       navigation = ++lastUnaskedNavigation;
       this.navigations.set(frame.loaderId, navigation);
     }
-    this.send({ op: 'document', navigation, uri: frame.url + (frame.urlFragment ?? '') });
+    // Chromium's own error page for an address it could not load commits under the failed
+    // navigation, and shows that address as its source, as the engine's error page does.
+    const errorPage = frame.unreachableUrl !== undefined;
+    const uri = errorPage ? frame.unreachableUrl : frame.url + (frame.urlFragment ?? '');
+    this.send({ op: 'document', navigation, uri, ...(errorPage ? { error_page: true } : {}) });
+    if (errorPage) this.releaseFailure(frame.loaderId);
   }
 
   loaded(loaderId) {
@@ -511,10 +525,62 @@ class Page {
   failed({ requestId, errorText, canceled }) {
     const navigation = this.navigations.get(requestId);
     if (navigation === undefined || this.cancelled.delete(requestId)) return;
+    const status = canceled ? 'operation-canceled' : webErrorStatus(errorText);
+    const failure = { op: 'loaded', navigation, success: false, status };
+    // A navigation given up shows nothing in its place; any other failure commits Chromium's
+    // error page, and the window hears of that page (ContentLoading, IsErrorPage) before it
+    // hears that the navigation failed, as the reference orders the events. Should no error
+    // page come, the failure is told anyway.
+    if (status === 'operation-canceled') {
+      this.send(failure);
+      return;
+    }
+    const timer = setTimeout(() => this.releaseFailure(requestId), 2000);
+    this.heldFailures.set(requestId, { failure, timer });
+  }
+
+  // The held failure of a top-level navigation: told once, and the error page's own load is no
+  // second completion of that navigation.
+  releaseFailure(loaderId) {
+    const held = this.heldFailures.get(loaderId);
+    if (!held) return;
+    this.heldFailures.delete(loaderId);
+    clearTimeout(held.timer);
+    this.navigations.delete(loaderId);
+    this.send(held.failure);
+  }
+
+  // ---- Child frames' navigations (FrameNavigationStarting, FrameNavigationCompleted) ----
+
+  // What the DLL is told with a child frame's document request: a redirect is known by its
+  // loader id, and "the navigation id is the same as the original one".
+  frameNavigationAsked(networkId) {
+    const navigation = networkId ? this.frameNavigations.get(networkId) : undefined;
+    return { frame_navigation: true, ...(navigation !== undefined ? { navigation } : {}) };
+  }
+
+  // "FrameNavigationCompleted is raised when a child frame has completely loaded (body.onload
+  // has been raised) or loading stopped with error": the error is told as Chromium gives up the
+  // request, before the error page it then commits in the frame has loaded. Told once per
+  // navigation; that error page's own load is not another.
+  frameFailed({ requestId, errorText, canceled }) {
+    const navigation = this.frameNavigations.get(requestId);
+    this.frameNavigations.delete(requestId);
+    if (this.cancelled.delete(requestId)) return;
     this.send({
-      op: 'loaded', navigation, success: false,
+      op: 'frame-loaded', navigation, success: false,
       status: canceled ? 'operation-canceled' : webErrorStatus(errorText),
     });
+  }
+
+  frameLoaded(loaderId) {
+    const navigation = this.frameNavigations.get(loaderId);
+    if (navigation === undefined) return;
+    this.frameNavigations.delete(loaderId);
+    // As for the top-level document: an HTTP error status is no success either.
+    const status = this.statuses.get(loaderId) ?? 200;
+    this.statuses.delete(loaderId);
+    this.send({ op: 'frame-loaded', navigation, success: status < 400, status: 'unknown' });
   }
 
   posted({ name, payload, executionContextId }) {

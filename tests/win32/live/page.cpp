@@ -217,6 +217,8 @@ void Page::receive(Message& message) {
     view.source_ = wide(text(body, "uri"));
   } else if (op == "loaded") {
     page.on_loaded(body);
+  } else if (op == "frame-loaded") {
+    page.on_frame_loaded(body);
   } else if (op == "message") {
     view.play_message(wide(text(body, "source")), wide(text(body, "text")), !flag(body, "string"));
   } else if (op == "executed") {
@@ -279,6 +281,9 @@ void Page::on_paused(const json& body) {
     }
   }
 
+  if (flag(body, "frame_navigation") && !on_frame_navigation_starting(body, ask, navigation))
+    return;
+
   // The two-argument filter "does not behave as expected for iframes": the form with request
   // source kinds is the one that reaches "different origin iframes". So these cover the
   // top-level document and frames of its own origin only (the host says which a request is).
@@ -338,7 +343,8 @@ void Page::on_document(const json& body) {
       .number("navigation", navigation)
       .text("uri", view.source_)
       .number("scripts", static_cast<long long>(view.scripts_.size()));
-  // Chromium commits no error page of its own for us: the host reports one only if it says so.
+  // "TRUE if the loaded content is an error page": Chromium's own, for an address it could not
+  // load, which the host reports.
   auto args = make<ContentLoadingArgs>(navigation, body.value("error_page", false));
   Line("event ContentLoading")
       .number("navigation", navigation)
@@ -351,6 +357,52 @@ void Page::on_loaded(const json& body) {
   const auto status =
       web_error_from_name(text(body, "status")).value_or(wv::COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
   view_->complete_navigation(number(body, "navigation"), flag(body, "success"), status);
+}
+
+// ---- Child frames' navigations ------------------------------------------------------------------
+
+bool Page::on_frame_navigation_starting(const json& body, std::int64_t ask,
+                                        std::int64_t& navigation) {
+  WebView& view = *view_.get();
+  const std::wstring uri = wide(text(body, "uri"));
+  // "Redirects raise this event as well, and the navigation id is the same as the original one":
+  // the host names the navigation a redirect belongs to.
+  navigation = number(body, "navigation");
+  if (navigation == 0) navigation = Engine::get().next_id();
+  // The frame's request waits in the host's page until the handlers have run, as the top-level
+  // one does: a cancel here sends nothing.
+  auto args = make<NavigationStartingArgs>(uri, navigation, false);
+  Line("event FrameNavigationStarting")
+      .number("navigation", navigation)
+      .text("uri", uri)
+      .number("handlers", view.frame_navigation_starting_.size());
+  view.frame_navigation_starting_.raise(
+      "FrameNavigationStarting", [&](auto* handler) { return handler->Invoke(&view, args.get()); });
+  if (!args->cancelled()) return true;
+  Line("navigation-cancelled").number("navigation", navigation);
+  answer_request(ask, navigation, "fail");
+  complete_frame_navigation(navigation, false,
+                            wv::COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED);
+  return false;
+}
+
+void Page::on_frame_loaded(const json& body) {
+  const auto status =
+      web_error_from_name(text(body, "status")).value_or(wv::COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
+  complete_frame_navigation(number(body, "navigation"), flag(body, "success"), status);
+}
+
+void Page::complete_frame_navigation(std::int64_t navigation, bool success,
+                                     wv::COREWEBVIEW2_WEB_ERROR_STATUS status) {
+  WebView& view = *view_.get();
+  auto args = make<NavigationCompletedArgs>(navigation, success, status);
+  Line("event FrameNavigationCompleted")
+      .number("navigation", navigation)
+      .flag("success", success)
+      .word("status", web_error_name(status))
+      .number("handlers", view.frame_navigation_completed_.size());
+  view.frame_navigation_completed_.raise(
+      "FrameNavigationCompleted", [&](auto* handler) { return handler->Invoke(&view, args.get()); });
 }
 
 void Page::on_new_window(const json& body) {

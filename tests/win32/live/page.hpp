@@ -53,6 +53,11 @@ class Page {
   void on_document(const json& body);
   void on_loaded(const json& body);
   void on_new_window(const json& body);
+  // Child frames' navigations: false when the window cancelled this one.
+  bool on_frame_navigation_starting(const json& body, std::int64_t ask, std::int64_t& navigation);
+  void on_frame_loaded(const json& body);
+  void complete_frame_navigation(std::int64_t navigation, bool success,
+                                 wv::COREWEBVIEW2_WEB_ERROR_STATUS status);
   void on_frame(const json& body, std::string& pixels);
   void answer_request(std::int64_t ask, std::int64_t navigation, const char* action);
   void paint();
