@@ -2,7 +2,7 @@
 // of its own (../engine-host.mjs) over Debian's Chromium, on the end-to-end tests' display and
 // against their TLS fixture (run through ../run, which sets up tests/e2e/run's namespace).
 import { X509Certificate, createHash } from 'node:crypto';
-import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync } from 'node:fs';
 import { basename, dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { binary, certDir, workDir } from '../../../e2e/lib/env.mjs';
@@ -44,12 +44,58 @@ export async function winePrefix() {
   return prefix;
 }
 
+// A stand-in URL handler of its own (url_recorder.exe, in a folder named after `name`),
+// registered in this file's prefix as the open command of each of `schemes`; a scheme Wine does
+// not know yet is made a URL scheme first. launches() gives each start's whole command line, as
+// the system gave it, in no particular order.
+export async function urlHandler(display, name, schemes) {
+  const prefix = await winePrefix();
+  const folder = join(workDir(), `url-handler-${name}-${process.pid}`);
+  mkdirSync(folder, { recursive: true });
+  const exe = join(folder, 'url_recorder.exe');
+  copyFileSync(join(process.env.HALVORINE_WIN32_BIN, 'url_recorder.exe'), exe);
+  const path = `Z:${exe.replaceAll('/', '\\')}`;
+  const env = { ...process.env, DISPLAY: display, WINEPREFIX: prefix, WINEDEBUG: '-all' };
+  const reg = (args) => check('wine', ['reg', 'add', ...args, '/f'], { env, timeoutMs: 60000 });
+  for (const scheme of schemes) {
+    if (!['http', 'https', 'mailto'].includes(scheme)) {
+      await reg([`HKCR\\${scheme}`, '/ve', '/d', `URL:${scheme}`]);
+      await reg([`HKCR\\${scheme}`, '/v', 'URL Protocol', '/d', '']);
+    }
+    await reg([`HKCR\\${scheme}\\shell\\open\\command`, '/ve', '/d', `"${path}" "%1"`]);
+  }
+  return {
+    exe,
+    path,
+    // The command line a start for `url` gets.
+    commandLine: (url) => `"${path}" "${url}"`,
+    launches: () => readdirSync(folder).filter((file) => /^received-\d+\.utf16$/.test(file))
+      .map((file) => readFileSync(join(folder, file)).toString('utf16le')),
+  };
+}
+
+// The Wine programs running now (Wine names each process after its .exe, cut to 15 letters),
+// each as "name pid start".
+export function winePrograms() {
+  return readdirSync('/proc').filter((entry) => /^\d+$/.test(entry)).flatMap((pid) => {
+    try {
+      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+      const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      return /\.(exe?|e)$/i.test(name) && fields[0] !== 'Z' ? [`${name} ${pid} ${fields[19]}`] : [];
+    } catch {
+      return [];
+    }
+  }).sort();
+}
+
 const running = new Set();
 
 export class EngineHost {
-  constructor({ trust = fixtureKeys() } = {}) {
-    this.proc = new Proc('engine-host', process.execPath,
-      [join(here, '../engine-host.mjs'), '--trust-spki', trust.join(',')]);
+  // downloads: where a download the window lets go is saved.
+  constructor({ trust = fixtureKeys(), downloads } = {}) {
+    this.proc = new Proc('engine-host', process.execPath, [join(here, '../engine-host.mjs'),
+      '--trust-spki', trust.join(','), ...(downloads ? ['--downloads', downloads] : [])]);
   }
 
   async address() {
@@ -74,7 +120,10 @@ export class WindowsApp {
     copyFileSync(binary, this.exe);
     copyFileSync(standin(), join(this.folder, 'WebView2Loader.dll'));
     this.record = join(this.folder, 'standin.record');
-    this.host = new EngineHost({ trust });
+    // The user's download folder, as the engine sees it.
+    this.downloads = join(this.folder, 'Downloads');
+    mkdirSync(this.downloads, { recursive: true });
+    this.host = new EngineHost({ trust, downloads: this.downloads });
     this.extraEnv = env;
     running.add(this);
   }
