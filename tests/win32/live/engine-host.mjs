@@ -5,14 +5,15 @@
 // process connects over loopback, hands over every call that needs a browser and raises the
 // events this host reports, with the semantics the WebView2 reference gives them.
 //
-//   node engine-host.mjs [--chromium PATH] [--trust-spki BASE64[,BASE64...]]
+//   node engine-host.mjs [--chromium PATH] [--trust-spki BASE64[,BASE64...]] [--downloads DIR]
 //
 // prints "listening 127.0.0.1:<port>" once it accepts the DLL, and ends on SIGTERM or SIGINT.
 // --trust-spki makes Chromium trust certificates of exactly those public keys (the fixture's),
 // as the Linux tests trust theirs through a test CA: certificate checks stay on for the rest.
+// --downloads is the folder a download the window lets go is saved to (none by default).
 import { spawn } from 'node:child_process';
 import { createServer } from 'node:net';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, renameSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { inflateSync } from 'node:zlib';
@@ -280,6 +281,7 @@ class Page {
     await this.call('Runtime.runIfWaitingForDebugger').catch(() => {});
     await this.startScreencast();
     this.watchPictures();
+    watchResponses(this);
   }
 
   resize() {
@@ -305,7 +307,9 @@ class Page {
     switch (body.op) {
       case 'navigate':
         this.order(() => {
-          this.call('Page.navigate', { url: body.uri }).catch((error) => log('navigate:', error.message));
+          leaveHungPage(this)
+            .then(() => this.call('Page.navigate', { url: body.uri }))
+            .catch((error) => log('navigate:', error.message));
         });
         break;
       case 'add-script':
@@ -401,6 +405,7 @@ class Page {
 
   // What happens in the page.
   event(method, params) {
+    if (hostilePageEvent(this, method, params)) return;
     switch (method) {
       case 'Fetch.requestPaused':
         this.paused(params);
@@ -673,6 +678,162 @@ class Page {
   }
 }
 
+// ---- Downloads, script dialogs and unresponsive reports -----------------------------------
+
+// Downloads. "DownloadStarting is raised when a download has begun, blocking the default download
+// dialog, but not blocking the progress of the download", and "If the host chooses to cancel the
+// download, the download is not saved". So Chromium writes each download to a folder of the
+// host's own while the window is asked (the engine's unconfirmed file); cancelled, it is stopped
+// and that file removed; let go, the finished file is moved to the downloads folder under its
+// suggested name.
+async function startDownloads(host, savedTo) {
+  host.downloading = join(host.browser.profile, 'downloads-in-progress');
+  host.savedTo = savedTo;
+  host.downloads = new Map(); // guid -> { name, state, cancelled, answered }
+  mkdirSync(host.downloading, { recursive: true });
+  await host.browser.send('Browser.setDownloadBehavior', {
+    behavior: 'allowAndName', downloadPath: host.downloading, eventsEnabled: true,
+  });
+}
+
+function hostileBrowserEvent(host, method, params) {
+  if (method === 'Browser.downloadWillBegin') {
+    downloadStarting(host, params);
+    return true;
+  }
+  if (method === 'Browser.downloadProgress') {
+    const download = host.downloads?.get(params.guid);
+    if (download) {
+      download.state = params.state;
+      settleDownload(host, params.guid, download);
+    }
+    return true;
+  }
+  return false;
+}
+
+async function downloadStarting(host, { guid, url, frameId, suggestedFilename }) {
+  const download = { name: suggestedFilename, state: 'inProgress', answered: false, cancelled: false };
+  host.downloads.set(guid, download);
+  const pages = [...host.pages.values()].filter((page) => !page.closed);
+  const page = pages.find((each) => each.frames.has(frameId) || each.mainFrame === frameId) ?? pages[0];
+  if (!page) {
+    download.answered = download.cancelled = true;
+  } else {
+    const answer = await host.ask({ op: 'download', view: page.view, uri: url });
+    download.answered = true;
+    download.cancelled = answer.body.cancel !== false;
+  }
+  if (download.cancelled) {
+    await host.browser.send('Browser.cancelDownload', { guid }).catch(() => {});
+  }
+  settleDownload(host, guid, download);
+}
+
+function settleDownload(host, guid, download) {
+  if (!download.answered) return;
+  const file = join(host.downloading, guid);
+  if (download.cancelled) {
+    // Whatever Chromium had written by then, finished or not, is never saved.
+    if (download.state !== 'inProgress') {
+      rmSync(file, { force: true });
+      host.downloads.delete(guid);
+    }
+    return;
+  }
+  if (download.state === 'completed') {
+    host.downloads.delete(guid);
+    const name = (download.name || guid).replace(/[/\\]/g, '_');
+    if (host.savedTo && !existsSync(join(host.savedTo, name))) renameSync(file, join(host.savedTo, name));
+    else rmSync(file, { force: true });
+  } else if (download.state === 'canceled') {
+    host.downloads.delete(guid);
+    rmSync(file, { force: true });
+  }
+}
+
+// Script dialogs. The window's settings turn the engine's own dialogs off, and "This event only is
+// raised if the AreDefaultScriptDialogsEnabled property is set to false"; "If a deferral is not
+// taken on the event args, the subsequent scripts are blocked until the event handler returns.
+// If a deferral is taken, the scripts are blocked until the deferral is completed": the dialog
+// stays open in Chromium until the DLL answers, which it does once the handler, or its deferral,
+// is done.
+async function dialogOpening(page, { url, message, type, defaultPrompt }) {
+  page.dialogs = (page.dialogs ?? 0) + 1;
+  try {
+    const answer = await page.host.ask({
+      op: 'script-dialog', view: page.view, kind: type, uri: url, message, default: defaultPrompt ?? '',
+    });
+    await page.call('Page.handleJavaScriptDialog', {
+      accept: answer.body.accept === true,
+      ...(type === 'prompt' && answer.body.accept === true ? { promptText: answer.body.text ?? '' } : {}),
+    }).catch((error) => log('answering a dialog:', error.message));
+  } finally {
+    page.dialogs -= 1;
+  }
+}
+
+// Unresponsive reports: ProcessFailed for "Unresponsiveness | The process indicated by the event
+// args has become unresponsive to user input. This is only reported for renderer processes, and
+// will run every few seconds until the process becomes responsive again." Our reading of it: the
+// top-level document's main world is asked for nothing every second; a question left unanswered
+// for UNRESPONSIVE_AFTER_MS is reported, and again every REPORT_EVERY_MS while it stays so. A page
+// showing a script dialog is waiting for the window, not hung.
+const UNRESPONSIVE_AFTER_MS = 5000;
+const REPORT_EVERY_MS = 5000;
+
+function watchResponses(page) {
+  page.probe = null;
+  page.unresponsive = false;
+  const timer = setInterval(() => {
+    if (page.closed) {
+      clearInterval(timer);
+      return;
+    }
+    if (page.crashed || page.dialogs > 0) {
+      page.probe = null;
+      page.unresponsive = false;
+      return;
+    }
+    const now = performance.now();
+    if (page.probe) {
+      if (now - page.probe.sentAt >= UNRESPONSIVE_AFTER_MS && now - (page.probe.reportedAt ?? -Infinity) >= REPORT_EVERY_MS) {
+        page.probe.reportedAt = now;
+        page.unresponsive = true;
+        log(`view ${page.view}: unresponsive for ${Math.round(now - page.probe.sentAt)} ms`);
+        page.send({ op: 'crashed', kind: 'render-process-unresponsive' });
+      }
+      return;
+    }
+    const probe = { sentAt: now };
+    page.probe = probe;
+    // A document going away answers with an error: it was not hung.
+    page.call('Runtime.evaluate', { expression: '0' }).catch(() => {}).finally(() => {
+      if (page.probe !== probe) return;
+      page.probe = null;
+      page.unresponsive = false;
+    });
+  }, 1000);
+}
+
+// The reference offers navigating away to recover a hung page. The real engine runs the page and
+// each of its frames' sites in processes of their own and leaves a hung one behind as the page
+// navigates; here one renderer holds them all, so the hung script is stopped first, or the
+// navigation would never commit.
+async function leaveHungPage(page) {
+  if (!page.unresponsive) return;
+  log(`view ${page.view}: navigating away from a hung page`);
+  await page.call('Runtime.terminateExecution').catch(() => {});
+}
+
+function hostilePageEvent(page, method, params) {
+  if (method === 'Page.javascriptDialogOpening') {
+    dialogOpening(page, params).catch((error) => log('a dialog:', error.message));
+    return true;
+  }
+  return false;
+}
+
 // ---- The DLL's connection -----------------------------------------------------------------
 
 class Host {
@@ -684,6 +845,7 @@ class Host {
     this.attached = new Map(); // targetId -> Target.attachedToTarget params
     this.attachWaiters = new Map();
     browser.onEvent = (method, params) => {
+      if (hostileBrowserEvent(this, method, params)) return;
       if (method !== 'Target.attachedToTarget') return;
       const { targetInfo } = params;
       if (targetInfo.type !== 'page') {
@@ -774,6 +936,7 @@ async function main() {
   const browser = new Browser(executable, trusted);
   await browser.send('Target.setAutoAttach', { autoAttach: true, waitForDebuggerOnStart: true, flatten: true });
   const host = new Host(browser);
+  await startDownloads(host, option('--downloads', ''));
   const server = createServer((socket) => {
     socket.setNoDelay(true);
     host.serve(socket);

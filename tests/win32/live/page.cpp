@@ -235,6 +235,10 @@ void Page::receive(Message& message) {
     if (auto kind = process_failure_from_name(text(body, "kind"))) view.play_process_failure(*kind);
   } else if (op == "frame") {
     page.on_frame(body, message.binary);
+  } else if (op == "download") {
+    page.on_download(body);
+  } else if (op == "script-dialog") {
+    page.on_script_dialog(body);
   }
 }
 
@@ -419,6 +423,51 @@ void Page::on_new_window(const json& body) {
       .flag("new_window", args->has_new_window());
   // Left alone, the engine opens a browser window of its own for the page.
   send({{"op", "answer"}, {"ask", number(body, "ask")}, {"handled", args->handled() != FALSE}});
+}
+
+// ---- Downloads and script dialogs ---------------------------------------------------------------
+
+void Page::on_download(const json& body) {
+  WebView& view = *view_.get();
+  const std::wstring uri = wide(text(body, "uri"));
+  auto args = make<DownloadStartingArgs>(uri);
+  Line("event DownloadStarting").text("uri", uri).number("handlers", view.download_starting_.size());
+  view.download_starting_.raise(
+      "DownloadStarting", [&](auto* handler) { return handler->Invoke(&view, args.get()); });
+  Line("download-outcome").flag("cancelled", args->cancelled()).flag("saved", !args->cancelled());
+  send({{"op", "answer"}, {"ask", number(body, "ask")}, {"cancel", args->cancelled()}});
+}
+
+void Page::on_script_dialog(const json& body) {
+  WebView& view = *view_.get();
+  const std::int64_t ask = number(body, "ask");
+  const auto kind = script_dialog_kind_from_name(text(body, "kind"))
+                        .value_or(wv::COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT);
+  const std::wstring uri = wide(text(body, "uri"));
+  // The engine's own dialog cannot be shown by a headless browser: it is recorded and dismissed.
+  if (view.settings_->default_script_dialogs) {
+    Line("script-dialog-outcome")
+        .word("kind", script_dialog_kind_name(kind))
+        .flag("engine_dialog", true)
+        .text("uri", uri);
+    send({{"op", "answer"}, {"ask", ask}, {"accept", false}});
+    return;
+  }
+  auto args = make<ScriptDialogOpeningArgs>(kind, uri, wide(text(body, "message")),
+                                            wide(text(body, "default")));
+  Line("event ScriptDialogOpening")
+      .word("kind", script_dialog_kind_name(kind))
+      .text("uri", uri)
+      .number("handlers", view.script_dialog_opening_.size());
+  args->when_settled = [this, raw = args.get(), ask] {
+    send({{"op", "answer"},
+          {"ask", ask},
+          {"accept", raw->accepted()},
+          {"text", utf8(raw->result_text())}});
+  };
+  view.script_dialog_opening_.raise(
+      "ScriptDialogOpening", [&](auto* handler) { return handler->Invoke(&view, args.get()); });
+  if (!args->deferred()) args->settle();
 }
 
 // ---- The page's window --------------------------------------------------------------------------

@@ -59,6 +59,9 @@ class Page {
   void complete_frame_navigation(std::int64_t navigation, bool success,
                                  wv::COREWEBVIEW2_WEB_ERROR_STATUS status);
   void on_frame(const json& body, std::string& pixels);
+  // Downloads and script dialogs: the window's answer goes back to the host's page.
+  void on_download(const json& body);
+  void on_script_dialog(const json& body);
   void answer_request(std::int64_t ask, std::int64_t navigation, const char* action);
   void paint();
   void mouse(const char* type, LPARAM lparam, const char* button);

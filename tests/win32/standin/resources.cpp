@@ -456,6 +456,7 @@ void ScriptDialogOpeningArgs::settle() {
       .flag("accepted", accepted_)
       .word("page_gets", gets);
   Engine::get().happened(Awaited::dialog);
+  if (when_settled) std::exchange(when_settled, nullptr)();
 }
 
 bool ScriptDialogOpeningArgs::late(const char* method) {

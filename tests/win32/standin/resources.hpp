@@ -254,6 +254,10 @@ class ScriptDialogOpeningArgs final : public Object<wv::ICoreWebView2ScriptDialo
   bool deferred() const { return deferred_; }
   // Records what the page gets; a change after that is a fault.
   void settle();
+  bool accepted() const { return accepted_; }
+  const std::wstring& result_text() const { return result_text_; }
+  // Run once the page has its answer (live mode hands it on).
+  std::function<void()> when_settled;
 
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override;
   HRESULT STDMETHODCALLTYPE get_Kind(wv::COREWEBVIEW2_SCRIPT_DIALOG_KIND* kind) override;
