@@ -281,6 +281,7 @@ class Page {
     await this.call('Runtime.runIfWaitingForDebugger').catch(() => {});
     await this.startScreencast();
     this.watchPictures();
+    await startMenus(this);
     watchResponses(this);
   }
 
@@ -826,9 +827,53 @@ async function leaveHungPage(page) {
   await page.call('Runtime.terminateExecution').catch(() => {});
 }
 
+// The context menu. Headless Chromium draws none, and the protocol says nothing of one: a menu
+// is the engine's once the page has let its contextmenu event through, so the host's script in
+// every document watches for that, says what was under the pointer, and the host raises
+// ContextMenuRequested with the items Chromium's menu has there. The stand-in records what the
+// window left of them; no menu is drawn.
+const MENU_BINDING = '__halvorineLiveMenu';
+const MENUS = {
+  page: ['back', 'forward', 'reload', '-', 'saveAs', 'print', '-', 'inspectElement'],
+  selection: ['copy', '-', 'inspectElement'],
+  link: ['openLinkInNewWindow', 'saveLinkAs', 'copyLinkLocation', '-', 'inspectElement'],
+  linkWithSelection: ['openLinkInNewWindow', 'saveLinkAs', 'copyLinkLocation', '-', 'copy', '-', 'inspectElement'],
+  editable: ['emoji', '-', 'undo', 'redo', '-', 'cut', 'copy', 'paste', 'pasteAsPlainText', '-', 'selectAll', '-',
+    'writingDirection:submenu', '-', 'inspectElement'],
+};
+
+async function startMenus(page) {
+  const watch = `(() => {
+    const menu = globalThis.${MENU_BINDING};
+    if (typeof menu !== 'function') return;
+    delete globalThis.${MENU_BINDING};
+    addEventListener('contextmenu', (event) => {
+      if (!event.isTrusted) return;
+      // The path is read while the event is on its way; whether the page let it through, after
+      // every listener of the page's own has had it.
+      const node = event.composedPath()[0];
+      const element = node instanceof Element ? node : node?.parentElement;
+      const editable = !!element?.closest('textarea, input:not([type=button]):not([type=submit]):not([type=checkbox]):not([type=radio]), [contenteditable]:not([contenteditable=false])');
+      const link = !!element?.closest('a[href]');
+      setTimeout(() => {
+        if (event.defaultPrevented) return;
+        const selection = String(getSelection() ?? '') !== '';
+        menu(editable ? 'editable' : link ? (selection ? 'linkWithSelection' : 'link') : selection ? 'selection' : 'page');
+      });
+    });
+  })();`;
+  await page.call('Runtime.addBinding', { name: MENU_BINDING });
+  await page.call('Page.addScriptToEvaluateOnNewDocument', { source: watch });
+}
+
 function hostilePageEvent(page, method, params) {
   if (method === 'Page.javascriptDialogOpening') {
     dialogOpening(page, params).catch((error) => log('a dialog:', error.message));
+    return true;
+  }
+  if (method === 'Runtime.bindingCalled' && params.name === MENU_BINDING) {
+    const items = MENUS[params.payload];
+    if (items) page.send({ op: 'context-menu', items });
     return true;
   }
   return false;

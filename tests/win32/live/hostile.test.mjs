@@ -52,9 +52,9 @@ describe('hostile content in the remote application, on the live engine', { skip
     await desktop?.stop();
   });
 
-  async function click(app, x, y) {
+  async function click(app, x, y, button = 1) {
     const g = await x11.geometry(await app.window());
-    await x11.tool('xdotool', ['mousemove', String(g.x + x), String(g.y + y), 'sleep', '0.1', 'click', '1']);
+    await x11.tool('xdotool', ['mousemove', String(g.x + x), String(g.y + y), 'sleep', '0.1', 'click', String(button)]);
   }
 
   async function frameShows(app) {
@@ -164,5 +164,34 @@ describe('hostile content in the remote application, on the live engine', { skip
     const dialogs = app.records().filter((line) => line.startsWith('event ScriptDialogOpening '));
     assert.equal(dialogs.length, 6, dialogs.join('\n'));
     assert.ok(app.proc.running && (await x11.windowsTitled(TITLE, { visible: true })).includes(id), app.describe());
+  });
+
+  test('the engine\'s context menu: nothing on a link, editing in a text field, none where the page takes the click', async (t) => {
+    const app = await launchLoaded(desktop.display, fixture);
+    t.after(() => app.stop());
+    const since = app.startedAt;
+    await fixture.addHtml(
+      '<a href="https://example.org/elsewhere" style="position:fixed;display:block;left:100px;top:100px;width:300px;height:60px;background:#2aa05a">a link</a>' +
+      '<input value="some text" style="position:fixed;left:100px;top:300px;width:300px;height:40px">' +
+      '<div oncontextmenu="event.preventDefault()" style="position:fixed;left:500px;top:300px;width:300px;height:60px;background:#2aa05a"></div>',
+      { since });
+    await sleep(1000);
+    const menus = () => app.records().filter((line) => line.startsWith('context-menu-outcome '));
+    for (const { at, shows, outcome } of [
+      { at: { x: 250, y: 130 }, shows: 'a link', outcome: 'context-menu-outcome shown=none reason=handled' },
+      { at: { x: 250, y: 320 }, shows: 'a text field', outcome: 'context-menu-outcome shown="emoji,-,undo,redo,-,cut,copy,paste,pasteAsPlainText,-,selectAll"' },
+    ]) {
+      await t.test(shows, async () => {
+        const before = menus().length;
+        await click(app, at.x, at.y, 3);
+        await waitFor('the engine\'s menu', () => menus().length > before, { timeoutMs: 10000 });
+        assert.deepEqual(menus().slice(before), [outcome]);
+      });
+    }
+    const before = app.records().filter((line) => line.startsWith('event ContextMenuRequested ')).length;
+    await click(app, 650, 330, 3);
+    await sleep(SETTLE_MS);
+    assert.equal(app.records().filter((line) => line.startsWith('event ContextMenuRequested ')).length, before,
+      'a click the page took asks for no menu');
   });
 });

@@ -239,6 +239,8 @@ void Page::receive(Message& message) {
     page.on_download(body);
   } else if (op == "script-dialog") {
     page.on_script_dialog(body);
+  } else if (op == "context-menu") {
+    page.on_context_menu(body);
   }
 }
 
@@ -468,6 +470,20 @@ void Page::on_script_dialog(const json& body) {
   view.script_dialog_opening_.raise(
       "ScriptDialogOpening", [&](auto* handler) { return handler->Invoke(&view, args.get()); });
   if (!args->deferred()) args->settle();
+}
+
+// The engine's menu for what was under the pointer, the items named as a scenario names them;
+// the record says what would be shown.
+void Page::on_context_menu(const json& body) {
+  std::vector<Ref<ContextMenuItem>> items;
+  if (auto given = body.find("items"); given != body.end() && given->is_array()) {
+    for (const auto& word : *given) {
+      if (!word.is_string()) continue;
+      if (auto item = menu_item_from_text(word.get<std::string>()))
+        items.push_back(make<ContextMenuItem>(wide(item->first), item->second));
+    }
+  }
+  view_->play_context_menu(std::move(items));
 }
 
 // ---- The page's window --------------------------------------------------------------------------

@@ -62,6 +62,7 @@ class Page {
   // Downloads and script dialogs: the window's answer goes back to the host's page.
   void on_download(const json& body);
   void on_script_dialog(const json& body);
+  void on_context_menu(const json& body);
   void answer_request(std::int64_t ask, std::int64_t navigation, const char* action);
   void paint();
   void mouse(const char* type, LPARAM lparam, const char* button);
