@@ -101,10 +101,16 @@ describe('hostile content in the remote application, on the live engine', { skip
     assert.equal(await frameShows(app), 'remote', 'the remote application is still shown');
   });
 
-  test('a page that hangs is reported, ended, and the window comes back', async (t) => {
+  test('a page that hangs, and asks to stay, is reported, ended, and the window comes back', async (t) => {
     const app = await launchLoaded(desktop.display, fixture);
     t.after(() => app.stop());
     const since = app.startedAt;
+    // A page the user has clicked in may ask to stay when it is left; then it hangs.
+    await fixture.run("addEventListener('beforeunload', (event) => { event.preventDefault(); event.returnValue = ''; });" +
+      "addEventListener('pointerdown', () => report('pressed'));", { since });
+    await sleep(500);
+    await click(app, 500, 300);
+    await waitFor('the press to reach the remote page', () => fixture.reports({ since }).some((r) => r.what === 'pressed'));
     await fixture.run('for (;;) {}', { since });
     const hungAt = performance.now();
     await fixture.waitForPageLoaded({ since: hungAt, timeoutMs: HANG_RECOVERED_WITHIN_MS });
@@ -112,6 +118,8 @@ describe('hostile content in the remote application, on the live engine', { skip
     const reports = app.records().filter((line) => line === 'event ProcessFailed kind=render-process-unresponsive handlers=1');
     t.diagnostic(`the remote application loaded again ${Math.round(back)} ms after the page hung, after ${reports.length} reports`);
     assert.ok(reports.length >= 2, `the engine reported the page unresponsive again and again (${reports.length})`);
+    assert.ok(app.records().includes('script-dialog-outcome kind=beforeunload engine_dialog=false accepted=true page_gets=leave'),
+      'the page\'s wish to stay was let go');
     const shown = await waitFor('the remote application to be shown', async () => (await frameShows(app)) === 'remote',
       { timeoutMs: 10000, intervalMs: 200 }).then(() => true, () => false);
     assert.ok(shown, `the remote application is shown (${await frameShows(app)})`);
