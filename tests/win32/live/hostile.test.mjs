@@ -2,26 +2,21 @@
 // origin framed by it, or the remote page itself gone bad. Downloads write nothing, a page that
 // hangs is ended and the window comes back, and only the application's own origins may show a
 // script dialog, the window's own.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join, relative } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { startDesktop } from '../../e2e/lib/display.mjs';
 import { remoteOrigin } from '../../e2e/lib/env.mjs';
-import { startFixture } from '../../e2e/lib/fixture.mjs';
 import { loaderState } from '../../e2e/lib/paint.mjs';
-import { waitFor } from '../../e2e/lib/process.mjs';
-import { X11 } from '../../e2e/lib/x11.mjs';
-import { TITLE, launchLoaded, notLive, stopAll } from './lib/live.mjs';
+import { exitOf, waitFor } from '../../e2e/lib/process.mjs';
+import { TITLE, launchLoaded, liveDesktop, notLive } from './lib/live.mjs';
 
 // Long enough for a download or a dialog to show itself once it was asked for.
 const SETTLE_MS = 3000;
 // The engine reports a page that does not answer after a few seconds, the window ends it ten
 // seconds after the first report, and loading it again takes a few more.
 const HANG_RECOVERED_WITHIN_MS = 40000;
-
-const exitOf = (exit) => exit && { code: exit.code, signal: exit.signal };
 
 // Every file under `dir`, with its contents.
 function filesUnder(dir) {
@@ -41,16 +36,7 @@ describe('hostile content in the remote application, on the live engine', { skip
   let desktop;
   let fixture;
   let x11;
-  before(async () => {
-    desktop = await startDesktop();
-    x11 = new X11(desktop.display);
-    fixture = await startFixture();
-  });
-  after(async () => {
-    await stopAll();
-    await fixture?.stop();
-    await desktop?.stop();
-  });
+  liveDesktop((shared) => ({ desktop, fixture, x11 } = shared));
 
   async function click(app, x, y, button = 1) {
     const g = await x11.geometry(await app.window());

@@ -1,17 +1,14 @@
 // URLs the remote application asks to open, on the live engine: its open-URL messages go through
 // the loader page and the bridge to the desktop's handler (url_recorder.exe, registered in the
 // test's Wine prefix), once each and unchanged; the schemes that must stay inside reach nothing.
-import { after, before, describe, test } from 'node:test';
+import { before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { startDesktop } from '../../e2e/lib/display.mjs';
 import { workDir } from '../../e2e/lib/env.mjs';
-import { startFixture } from '../../e2e/lib/fixture.mjs';
 import { waitFor } from '../../e2e/lib/process.mjs';
-import { X11 } from '../../e2e/lib/x11.mjs';
-import { launchLoaded, notLive, stopAll, urlHandler, winePrograms } from './lib/live.mjs';
+import { launchLoaded, liveDesktop, notLive, urlHandler, winePrograms } from './lib/live.mjs';
 
 const CUSTOM_SCHEME = 'halvorine-test';
 // A second hand-over of the same message would follow the first at once; this also keeps the
@@ -29,21 +26,16 @@ describe('the remote application opens URLs, on the live engine', { skip: notLiv
   let app;
   let since;
 
+  liveDesktop((shared) => ({ desktop, fixture, x11 } = shared), {
+    prepare: async (shown) => {
+      web = await urlHandler(shown.display, 'web', ['http', 'https', 'mailto']);
+      // Handlers for what must never leave the window, so that a hand-over would be seen.
+      kept = await urlHandler(shown.display, 'kept', [CUSTOM_SCHEME, 'javascript']);
+    },
+  });
   before(async () => {
-    desktop = await startDesktop();
-    x11 = new X11(desktop.display);
-    fixture = await startFixture();
-    web = await urlHandler(desktop.display, 'web', ['http', 'https', 'mailto']);
-    // Handlers for what must never leave the window, so that a hand-over would be seen.
-    kept = await urlHandler(desktop.display, 'kept', [CUSTOM_SCHEME, 'javascript']);
     app = await launchLoaded(desktop.display, fixture);
     since = app.startedAt;
-  });
-
-  after(async () => {
-    await stopAll();
-    await fixture?.stop();
-    await desktop?.stop();
   });
 
   // Posts an open-URL record from the remote page and waits until the web handler has been
