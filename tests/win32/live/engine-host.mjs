@@ -308,9 +308,10 @@ class Page {
     switch (body.op) {
       case 'navigate':
         this.order(() => {
-          leaveHungPage(this)
-            .then(() => this.call('Page.navigate', { url: body.uri }))
-            .catch((error) => log('navigate:', error.message));
+          const go = () => this.call('Page.navigate', { url: body.uri }).catch((error) => log('navigate:', error.message));
+          // Sent at once as ever, before what is asked after it, unless a hung script must stop first.
+          if (this.unresponsive) leaveHungPage(this).then(go);
+          else go();
         });
         break;
       case 'add-script':
@@ -822,7 +823,6 @@ function watchResponses(page) {
 // navigates; here one renderer holds them all, so the hung script is stopped first, or the
 // navigation would never commit.
 async function leaveHungPage(page) {
-  if (!page.unresponsive) return;
   log(`view ${page.view}: navigating away from a hung page`);
   await page.call('Runtime.terminateExecution').catch(() => {});
 }
